@@ -1,0 +1,63 @@
+// Files by UTF-16 name, which is UTF-8 to a POSIX system. Only regular files are opened, so that a pipe or a
+// device named by mistake cannot hang the host, and no child of the host inherits them.
+
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using Path = std::u16string_view;
+
+// The characters that end a folder's name.
+extern const std::u16string_view kFolderSeparators;
+
+// Everything up to and including the last separator; empty when there is none.
+Path folder_of(Path path);
+
+// A name for the same file that does not depend on the current directory; the path itself when there is none.
+std::u16string absolute_path(Path path);
+
+bool file_exists(Path path);
+
+enum class Access { none, read, write };
+// A file marked read-only is not writable even for an administrator.
+Access file_access(Path path);
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+// Opens a binary stream. Returns null on failure.
+File open_for_reading(Path path);
+File open_for_reading(std::string_view windows_1252_path);
+
+std::optional<std::uint64_t> file_size(std::FILE* file);
+
+// The bytes of a file, or its first `limit` bytes.
+std::optional<std::string> read_file(Path path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// The three writers return true once the bytes are on the disk. After a failure the file is as it was.
+
+// Fails when the file exists.
+bool create_file(Path path, std::string_view bytes);
+// Fails when the file does not exist.
+bool append_to_file(Path path, std::string_view bytes);
+// Gives an existing file new content in one step: whatever happens meanwhile, it holds either the old bytes
+// or the new. It keeps its permissions, and a symbolic link is followed, not replaced.
+bool replace_file(Path path, std::string_view bytes);
+
+// Maps the first `length` bytes of an open file for reading; the view outlives the stream. Gives an empty
+// view, with errno set, on failure.
+std::span<const std::uint8_t> map_file(std::FILE* file, std::size_t length);
+bool unmap_file(std::span<const std::uint8_t> view);
+
+}  // namespace platform

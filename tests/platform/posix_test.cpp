@@ -1,0 +1,118 @@
+// What only a POSIX system can get wrong: fork, sandboxes, links, pipes and resource limits.
+
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include "platform/file.h"
+#include "platform/guarded_memory.h"
+#include "platform/named_mutex.h"
+#include "tests/support/files.h"
+#include "tests/support/system.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class Work>
+void StartChild(Work work) {
+  if (fork() == 0) _exit(work() ? 0 : 1);
+}
+
+bool ChildSucceeded() {
+  int status = 0;
+  return wait(&status) > 0 && status == 0;
+}
+
+bool RefuseProcessVmCalls() {
+  sock_filter rules[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_process_vm_readv, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_process_vm_writev, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+  };
+  const sock_fprog program{std::size(rules), rules};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST(GuardedMemory, WorksAfterForkAndInASandbox) {
+  const test::FencedMemory memory;
+  int* const number = memory.Fence<int>(1);
+  ASSERT_TRUE(write_value(number, 1));
+  for (const bool sandboxed : {false, true}) {
+    StartChild([&] {
+      return (!sandboxed || RefuseProcessVmCalls()) && write_value(number, 2) && *number == 2 &&
+             read_value(number) == 2 && !read_value(memory.Fence<int>()) &&
+             !write_value(memory.ReadOnly<int>(), 2);
+    });
+    EXPECT_TRUE(ChildSucceeded()) << sandboxed;
+    EXPECT_EQ(*number, 1);
+  }
+}
+
+TEST(NamedMutex, ProcessesThatRaceToCreateItShareOne) {
+  constexpr int kProcesses = 8;
+  constexpr int kRounds = 200;
+  auto* count = static_cast<int*>(
+      mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  for (int i = 0; i < kProcesses; ++i) {
+    StartChild([&] {
+      const auto mutex = NamedMutex::open("Tzelko2_Race_Mutex");
+      for (int round = 0; round < kRounds; ++round) {
+        if (mutex->lock(std::chrono::minutes(1)) != WaitResult::acquired) return false;
+        const int before = *count;
+        sched_yield();
+        *count = before + 1;
+        mutex->unlock();
+      }
+      return true;
+    });
+  }
+  for (int i = 0; i < kProcesses; ++i) EXPECT_TRUE(ChildSucceeded());
+  EXPECT_EQ(*count, kProcesses * kRounds);
+  munmap(count, sizeof(int));
+}
+
+TEST(PosixFiles, ReplacingFollowsALinkAndKeepsPermissions) {
+  const test::TempFolder folder;
+  const fs::path target = folder.Write("target", "old");
+  const fs::perms permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(target, permissions);
+  fs::create_symlink("target", folder / "link");
+
+  ASSERT_TRUE(replace_file((folder / "link").u16string(), "new"));
+  EXPECT_TRUE(fs::is_symlink(folder / "link"));
+  EXPECT_EQ(test::ReadFile(target), "new");
+  EXPECT_EQ(fs::status(target).permissions(), permissions);
+}
+
+TEST(PosixFiles, APipeIsRefusedWithoutWaiting) {
+  const test::TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), S_IRWXU), 0);
+  EXPECT_FALSE(open_for_reading((folder / "pipe").u16string()));
+  EXPECT_FALSE(append_to_file((folder / "pipe").u16string(), "x"));
+}
+
+TEST(PosixFiles, TheSizeLimitFailsAWriteInsteadOfEndingTheProcess) {
+  const test::TempFolder folder;
+  const fs::path file = folder.Write("file", "old");
+  StartChild([&] {
+    const rlimit limit{4, 4};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0 && !append_to_file(file.u16string(), "er") &&
+           !replace_file(file.u16string(), "newer");
+  });
+  EXPECT_TRUE(ChildSucceeded());
+  EXPECT_EQ(test::ReadFile(file), "old");
+}
+
+}  // namespace
+}  // namespace platform
