@@ -1,0 +1,147 @@
+// How the traversal sees each form of network. An arc access has
+//
+//   StateRef start();
+//   bool is_final(StateRef state);
+//   void for_each_arc(StateRef state, LABEL_ID symbol, Visit visit);
+//
+// where the last calls visit(label, target) in arc order, for at least those arcs that could be taken when
+// `symbol` is next in the input.
+
+#pragma once
+
+#include "fsm/apply/moves.h"
+#include "fsm/lookup/match_table.h"
+#include "fsm/model/arc_vectors.h"
+#include "fsm/reader/values.h"
+
+namespace fsm {
+
+class LinkedArcs {
+ public:
+  explicit LinkedArcs(const NETWORK& net) : start_(net.start_state) {}
+
+  static STATE& state_at(StateRef state) { return *reinterpret_cast<STATE*>(state); }
+  static StateRef ref_to(const STATE* state) { return reinterpret_cast<StateRef>(state); }
+
+  StateRef start() const { return ref_to(start_); }
+  bool is_final(StateRef state) const { return state_is_final(state_at(state)); }
+
+  template <class Visit>
+  void for_each_arc(StateRef state, LABEL_ID, Visit visit) const {
+    for (const ARC* arc = state_arcs(state_at(state)); arc; arc = arc->next)
+      visit(arc->label, ref_to(arc->destination));
+  }
+
+ private:
+  const STATE* start_;
+};
+
+// Walks the mapped bytes of the file (docs/file-formats.md), which nobody has checked: an arc that runs out
+// of the block, or points out of it, ends its state. A state's finality comes with the arc that leads to it,
+// so a reference is an offset with that bit below it.
+class CompactedArcs {
+ public:
+  explicit CompactedArcs(const NETWORK& net)
+      : block_(net.arc_block),
+        labels_(net.compacted_labels->entries()),
+        start_(ref_to(net.start_offset, net.flags.has(NetFlag::start_is_final))),
+        numbered_(net.flags.has(NetFlag::numbered_states)) {}
+
+  StateRef start() const { return start_; }
+  bool is_final(StateRef state) const { return (state & 1) != 0; }
+
+  template <class Visit>
+  void for_each_arc(StateRef state, LABEL_ID, Visit visit) const {
+    std::size_t at = state >> 1;
+    if (std::uint32_t number = 0; numbered_ && !read_groups(at, kMoreBytes, number)) return;
+    while (at < block_.size()) {
+      const std::uint8_t first = block_[at++];
+      std::uint32_t index = first & kFirstIndexBits;
+      std::uint32_t offset = 0;
+      if (!read_groups(at, first, index) || !read_groups(at, kMoreBytes, offset)) return;
+      index &= kIndexMask;
+      if (index >= labels_.size() || offset > block_.size()) return;
+      visit(labels_[index], ref_to(offset, (first & kDestinationIsFinal) != 0));
+      if ((first & kLastOfState) != 0) return;
+    }
+  }
+
+ private:
+  // The first byte of an arc.
+  static constexpr std::uint8_t kDestinationIsFinal = 0x40;
+  static constexpr std::uint8_t kLastOfState = 0x20;
+  static constexpr std::uint8_t kFirstIndexBits = 0x1F;
+  static constexpr std::uint32_t kIndexMask = 0xFFFF;
+
+  static StateRef ref_to(std::size_t offset, bool final) { return offset << 1 | (final ? 1 : 0); }
+
+  // Appends the groups that follow `byte` to the value. Returns false when the block ends first.
+  bool read_groups(std::size_t& at, std::uint8_t byte, std::uint32_t& value) const {
+    while ((byte & kMoreBytes) != 0) {
+      if (at >= block_.size()) return false;
+      byte = block_[at++];
+      value = value << kGroupBits | (byte & kGroupMask);
+    }
+    return true;
+  }
+
+  std::span<const std::uint8_t> block_;
+  std::span<const LABEL_ID> labels_;
+  StateRef start_;
+  bool numbered_;
+};
+
+// Visits those labels of a range map or range vector that could be taken on a symbol.
+template <class Ranges, class Visit>
+void for_each_candidate(const Ranges& ranges, LABEL_ID symbol, Visit visit) {
+  if (symbol == OTHER) {
+    for (const RANGE& range : ranges.ranges) std::ranges::for_each(range.labels, visit);
+    return;
+  }
+  std::ranges::for_each(ranges.labels_with(EPSILON), visit);
+  if (symbol != EPSILON) std::ranges::for_each(ranges.labels_with(symbol), visit);
+  std::ranges::for_each(ranges.labels_with(OTHER), visit);
+}
+
+// Shows each arc as the labels that its representative stands for.
+template <class Arcs>
+class ReducedArcs : public Arcs {
+ public:
+  ReducedArcs(Arcs arcs, const MATCH_TABLE& table) : Arcs(arcs), table_(table) {}
+
+  template <class Visit>
+  void for_each_arc(StateRef state, LABEL_ID symbol, Visit visit) const {
+    Arcs::for_each_arc(state, symbol, [&](LABEL_ID label, StateRef target) {
+      if (label < table_.by_label.size() && table_.by_label[label]) {
+        for_each_candidate(*table_.by_label[label], symbol, [&](LABEL_ID member) { visit(member, target); });
+      } else {
+        visit(label, target);
+      }
+    });
+  }
+
+ private:
+  const MATCH_TABLE& table_;
+};
+
+// Looks the arcs of vector states up by label, and leaves the other states to `Arcs`.
+template <class Arcs>
+class VectorizedArcs : public Arcs {
+ public:
+  VectorizedArcs(Arcs arcs, const RANGE_MAP& map, std::size_t width) : Arcs(arcs), map_(map), width_(width) {}
+
+  template <class Visit>
+  void for_each_arc(StateRef state, LABEL_ID symbol, Visit visit) const {
+    if (!Arcs::state_at(state).flags.has(StateFlag::vector)) return Arcs::for_each_arc(state, symbol, visit);
+    STATE* const* destinations = Arcs::state_at(state).arc_vector->destinations;
+    for_each_candidate(map_, symbol, [&](LABEL_ID label) {
+      if (label < width_ && destinations[label]) visit(label, Arcs::ref_to(destinations[label]));
+    });
+  }
+
+ private:
+  const RANGE_MAP& map_;
+  std::size_t width_;
+};
+
+}  // namespace fsm

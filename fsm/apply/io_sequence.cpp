@@ -1,0 +1,46 @@
+#include "fsm/apply/io_sequence.h"
+
+#include "fsm/support/io.h"
+
+namespace fsm {
+
+const OtherOutput* IO_SEQUENCE::other_at(std::size_t index) const {
+  const auto other = std::ranges::lower_bound(others, index, {}, &OtherOutput::position);
+  return other != others.end() && other->position == index ? &*other : nullptr;
+}
+
+IO_SEQUENCE* MAKE_IO_SEQUENCE(int capacity) {
+  check_positive_length(capacity, "MAKE_IO_SEQUENCE");
+  return allocating("MAKE_IO_SEQUENCE", [&] { return new IO_SEQUENCE(std::max(capacity, 1)); });
+}
+
+void free_io_sequence(IO_SEQUENCE* sequence) { delete sequence; }
+
+IO_SEQ_TABLE* MAKE_IO_SEQ_TABLE() {
+  return allocating("MAKE_IO_SEQ_TABLE", [] { return new IO_SEQ_TABLE; });
+}
+
+void free_io_seq_table(IO_SEQ_TABLE* table) { delete table; }
+
+void reset_io_seq_table(IO_SEQ_TABLE& table) {
+  while (table.count > 0) reset_io_sequence(table.items[--table.count]);
+}
+
+bool ASSURE_IO_SEQ_TABLE_SPACE(IO_SEQ_TABLE& table) {
+  if (table.count < table.items.size()) {
+    reset_io_sequence(table.items[table.count]);
+    return true;
+  }
+  return allocating("ASSURE_IO_SEQ_TABLE_SPACE", [&] {
+    table.items.resize(2 * table.items.size(), IO_SEQUENCE(IO_SEQ_TABLE::kSequenceLength));
+  });
+}
+
+void print_io_seq_table(const IO_SEQ_TABLE& table, std::FILE* stream, bool escape) {
+  for (const IO_SEQUENCE& sequence : table.used()) {
+    print_lab_vector(sequence.symbols, stream, escape);
+    io_fprintf(stream, "\n");
+  }
+}
+
+}  // namespace fsm
