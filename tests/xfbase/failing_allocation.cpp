@@ -1,0 +1,41 @@
+#include "tests/xfbase/failing_allocation.h"
+
+#include <cstddef>
+
+namespace test {
+namespace {
+
+FailingAllocation* active = nullptr;
+
+}  // namespace
+
+FailingAllocation::FailingAllocation(int first, int last) : first_(first), last_(last) { active = this; }
+
+FailingAllocation::~FailingAllocation() { active = nullptr; }
+
+bool FailingAllocation::Strikes() {
+  if (!active) return false;
+  const int index = active->count_++;
+  return index >= active->first_ && index <= active->last_;
+}
+
+}  // namespace test
+
+extern "C" {
+
+void* __real_malloc(std::size_t size);
+void* __real_calloc(std::size_t count, std::size_t size);
+void* __real_realloc(void* block, std::size_t size);
+
+void* __wrap_malloc(std::size_t size) {
+  return test::FailingAllocation::Strikes() ? nullptr : __real_malloc(size);
+}
+
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+  return test::FailingAllocation::Strikes() ? nullptr : __real_calloc(count, size);
+}
+
+void* __wrap_realloc(void* block, std::size_t size) {
+  return test::FailingAllocation::Strikes() ? nullptr : __real_realloc(block, size);
+}
+}
