@@ -1,0 +1,268 @@
+#include "xfbase/fst_strategy_apply.h"
+
+#include <utility>
+
+#include "platform/file.h"
+#include "xfbase/fst_utils.h"
+#include "xfbase/memory.h"
+#include "xfbase/string_io.h"
+#include "xfbase/string_tokenizer.h"
+
+namespace {
+
+constexpr std::uint32_t kInputLimit = 500;
+constexpr int kNoOptionArgument = -1;
+
+// Gathers the networks of one step, which joins the strategy with its first.
+class StepBuilder {
+ public:
+  StepBuilder(XFFstStrategyApply& strategy, XFFstOutputMode output_mode)
+      : strategy_(strategy), output_mode_(output_mode) {}
+
+  // Leaves the reporting of kXFInvalidFstId to the caller.
+  XFErrorCode Add(const XFString& id) {
+    const auto* networks = static_cast<const XFFstVector*>(XFHashtableGet(strategy_.networks, &id));
+    if (XFFstVectorGetCount(networks) == 0) return kXFInvalidFstId;
+    if (!step_) {
+      Owned<XFFstComposeApply> step{XFFstComposeApplyCreate(output_mode_)};
+      XFFstComposeApply* const element = step.get();
+      if (!step || XFVectorAppend(strategy_.steps, &element) != kXFOk) return kXFOutOfMemory;
+      step_ = step.release();
+    }
+    return XFFstComposeApplyAppend(step_, networks);
+  }
+
+ private:
+  XFFstStrategyApply& strategy_;
+  XFFstOutputMode output_mode_;
+  XFFstComposeApply* step_ = nullptr;
+};
+
+XFErrorCode AddScriptStep(XFFstStrategyApply& strategy, std::span<const XFString> ids,
+                          XFFstOutputMode output_mode) {
+  StepBuilder step(strategy, output_mode);
+  XFErrorCode outcome = kXFOk;
+  for (const XFString& id : ids) {
+    const XFErrorCode error = step.Add(id);
+    if (error != kXFOk && error != kXFInvalidFstId) return error;
+    if (error) outcome = XFErrorReport(XFLogLevel::kError, kXFInvalidFstId, id.chars);
+  }
+  return outcome;
+}
+
+// Hands each line, with its fields, to `take` until that returns an error.
+template <class Take>
+XFErrorCode ForEachScriptLine(std::FILE* file, Take take) {
+  const Owned<XFStringTokenizer> tokenizer{XFStringTokenizerCreate(" \t")};
+  const Owned<XFString> line{XFStringCreateEmpty()};
+  XFErrorCode error = tokenizer && line ? kXFOk : kXFOutOfMemory;
+  while (error == kXFOk && XFStringReadLine(line.get(), file, &error)) {
+    if (XFStringView(line.get()).ends_with('\r')) XFStringTruncate(line.get(), line->length - 1);
+    const XFVector* fields = XFStringTokenizerTokenizeXFString(tokenizer.get(), line.get());
+    error = fields ? take(*line, XFVectorElements<const XFString>(fields)) : kXFOutOfMemory;
+    XFStringClear(line.get());
+  }
+  return error;
+}
+
+struct Answer {
+  fsm::APPLY_CONTEXT* context = nullptr;  // Of the step that has results.
+  std::size_t count = 0;
+  bool failed = false;
+
+  bool AllowsFallback() const { return !context && !failed && XFErrorGetCode() == kXFOk; }
+};
+
+Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XFUnicodeString* input,
+                XFFstWanted wanted) {
+  if (!strategy) return {.failed = true};
+  if (strategy->options_changed) XFFstStrategyApplyOptimize(strategy);
+  if (!input || input->length >= strategy->input_limit) return {};
+  for (XFFstComposeApply* step : XFVectorElements<XFFstComposeApply*>(strategy->steps)) {
+    fsm::APPLY_CONTEXT* context = XFFstComposeApplyKeptContext(*step, direction);
+    if (!context && XFFstVectorGetCount(step->networks) == 0) continue;
+    const std::optional count = context ? XFFstComposeApplyTraverse(*context, input, wanted) : std::nullopt;
+    if (!count) return {.failed = true};
+    if (*count > 0) return {context, *count};
+  }
+  return {};
+}
+
+std::span<const fsm::LABEL_ID> LabelsOf(const fsm::LABEL_ID* list) {
+  std::size_t count = 0;
+  while (list && list[count] != fsm::NO_LABEL) ++count;
+  return {list, count};
+}
+
+XFErrorCode SetLabels(XFFstStrategyApply* strategy, fsm::LABEL_ID* XFFstStrategyApply::*list,
+                      const XFVector* names) {
+  if (!strategy) return kXFInvalidArgument;
+  fsm::LABEL_ID* labels = XFFstSymbolVectorToLabels(names);
+  if (!labels) return kXFOutOfMemory;
+  XFFree(std::exchange(strategy->*list, labels));
+  return LabelsOf(labels).size() == XFVectorGetCount(names) ? kXFOk : kXFSymbolNamespaceFull;
+}
+
+bool StartsWithLabelOf(const XFUnicodeString* text, const fsm::LABEL_ID* list) {
+  return XFFstLabelListContains(XFFstLabelCodePointToId(XFUnicodeStringGetFirstCodePoint(text)), list);
+}
+
+}  // namespace
+
+XFFstStrategyApply* XFFstStrategyApplyCreate() {
+  return XFCreateRecord<XFFstStrategyApply>("XFFstStrategyApply", XFFstStrategyApplyInit);
+}
+
+XFErrorCode XFFstStrategyApplyInit(XFFstStrategyApply* strategy) {
+  if (!strategy) return kXFInvalidArgument;
+  Owned<XFHashtable> networks{XFHashtableCreate()};
+  Owned<XFVector> steps{XFVectorCreate(sizeof(void*))};
+  if (!networks || !steps) return XFErrorGetCode();
+  XFHashtableInitStringToFstVector(networks.get());
+  XFVectorSetCallbacks(steps.get(), nullptr, XFFstStrategyApplyFreeStep);
+  *strategy = {.networks = networks.release(),
+               .option_argument = kNoOptionArgument,
+               .input_limit = kInputLimit,
+               .steps = steps.release()};
+  return kXFOk;
+}
+
+XFErrorCode XFFstStrategyApplyDestroy(XFFstStrategyApply* strategy) {
+  if (!strategy) return kXFOk;
+  XFDelete(strategy->networks);
+  XFDelete(strategy->options);
+  XFDelete(strategy->steps);
+  for (fsm::LABEL_ID* list : {strategy->fallback_labels, strategy->label_list_a, strategy->label_list_b})
+    XFFree(list);
+  *strategy = {};
+  return kXFOk;
+}
+
+XFErrorCode XFFstStrategyApplyDelete(XFFstStrategyApply* strategy) {
+  XFFstStrategyApplyDestroy(strategy);
+  XFFree(strategy);
+  return kXFOk;
+}
+
+XFErrorCode XFFstStrategyApplyFreeStep(void* slot) {
+  return XFFstComposeApplyDelete(*static_cast<XFFstComposeApply**>(slot));
+}
+
+XFErrorCode XFFstStrategyApplyLoadFst(XFFstStrategyApply* strategy, const XFString* id,
+                                      const XFString* directory, const XFString* name) {
+  if (!strategy || !id) return XFErrorSet(kXFInvalidArgument);
+  Owned<XFFstVector> networks{XFFstVectorCreate()};
+  if (!networks) return kXFOutOfMemory;
+  if (const XFErrorCode error = XFFstVectorLoadFile(networks.get(), name, directory)) return error;
+  if (const XFErrorCode error = XFHashtablePut(strategy->networks, id, networks.get())) return error;
+  static_cast<void>(networks.release());  // The table has it now.
+  return kXFOk;
+}
+
+XFErrorCode XFFstStrategyApplyAddStep(const XFVector* ids, XFFstStrategyApply* strategy,
+                                      XFFstOutputMode output_mode) {
+  if (!strategy) return kXFInvalidArgument;
+  StepBuilder step(*strategy, output_mode);
+  for (const XFString& id : XFVectorElements<const XFString>(ids)) {
+    if (const XFErrorCode error = step.Add(id))
+      return error == kXFInvalidFstId ? XFErrorSet(error, id.chars) : error;
+  }
+  return kXFOk;
+}
+
+XFErrorCode XFFstStrategyApplyLoadScript(XFFstStrategyApply* strategy, const XFString* path,
+                                         const XFString* directory, XFFstOutputMode output_mode) {
+  if (!strategy || !path) return kXFInvalidArgument;
+  const auto file =
+      XFFstGuarded<platform::File>(nullptr, [&] { return platform::open_for_reading(XFStringView(path)); });
+  if (!file) return XFErrorReport(XFLogLevel::kError, kXFCannotOpenForReading, path->chars);
+
+  bool in_steps = false;
+  return ForEachScriptLine(file.get(), [&](const XFString& line, std::span<const XFString> fields) {
+    in_steps = in_steps || fields.empty();
+    if (in_steps) return AddScriptStep(*strategy, fields, output_mode);
+    if (fields.size() == 2) return XFFstStrategyApplyLoadFst(strategy, &fields[0], directory, &fields[1]);
+    return XFErrorReport(XFLogLevel::kError, kXFInvalidScriptLine, line.chars, path->chars);
+  });
+}
+
+XFErrorCode XFFstStrategyApplySetOptimizationText(XFFstStrategyApply* strategy, const char* text,
+                                                  int argument) {
+  const Owned<XFStringTokenizer> tokenizer{XFStringTokenizerCreate(" ")};
+  const XFVector* options = XFStringTokenizerTokenize(tokenizer.get(), text);
+  return options ? XFFstStrategyApplySetOptimizations(strategy, options, argument) : kXFOutOfMemory;
+}
+
+XFErrorCode XFFstStrategyApplySetOptimizations(XFFstStrategyApply* strategy, const XFVector* options,
+                                               int argument) {
+  if (!strategy) return kXFInvalidArgument;
+  XFVector* copy = XFVectorCreateCopy(options);
+  if (options && !copy) return kXFOutOfMemory;
+  XFDelete(std::exchange(strategy->options, copy));
+  strategy->option_argument = argument;
+  strategy->options_changed = true;
+  return kXFOk;
+}
+
+XFErrorCode XFFstStrategyApplyOptimize(XFFstStrategyApply* strategy) {
+  if (!strategy || !std::exchange(strategy->options_changed, false)) return kXFOk;
+  const Owned<XFFstVector> all{XFFstVectorCreate()};
+  const Owned<XFHashtableIterator> entry{XFHashtableIteratorCreate(strategy->networks)};
+  if (!all || !entry) return kXFOutOfMemory;
+  while (XFHashtableIteratorNext(entry.get())) {
+    const auto* networks = static_cast<const XFFstVector*>(XFHashtableIteratorGetValue(entry.get()));
+    if (const XFErrorCode error = XFFstVectorAppendVector(all.get(), networks)) return error;
+  }
+  return XFFstVectorOptimize(all.get(), strategy->options);
+}
+
+XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
+  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults);
+  if (answer.context) return XFFstComposeApplyResults(*answer.context);
+  return answer.AllowsFallback() ? XFFstStrategyApplyFallback(input, strategy) : nullptr;
+}
+
+XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
+  const Answer answer = RunSteps(strategy, XFFstDirection::down, input, XFFstWanted::kResults);
+  return answer.context ? XFFstComposeApplyResults(*answer.context) : nullptr;
+}
+
+std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
+  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kCount);
+  return answer.AllowsFallback() && input && strategy->fallback_labels ? 1 : answer.count;
+}
+
+XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy) {
+  if (!input || !strategy || !strategy->fallback_labels) return nullptr;
+  const Owned<XFUnicodeString> text{XFUnicodeStringCreateCopy(input)};
+  Owned<XFVector> results{XFUnicodeStringVectorCreate()};
+  if (!text || !results) return nullptr;
+  for (const fsm::LABEL_ID label : LabelsOf(strategy->fallback_labels)) {
+    if (XFFstAppendLabel(text.get(), label) != kXFOk) return nullptr;
+  }
+  return XFVectorAppend(results.get(), text.get()) == kXFOk ? results.release() : nullptr;
+}
+
+XFErrorCode XFFstStrategyApplySetFallbackLabels(XFFstStrategyApply* strategy, const XFVector* names) {
+  return SetLabels(strategy, &XFFstStrategyApply::fallback_labels, names);
+}
+
+XFErrorCode XFFstStrategyApplySetLabelListA(XFFstStrategyApply* strategy, const XFVector* names) {
+  return SetLabels(strategy, &XFFstStrategyApply::label_list_a, names);
+}
+
+XFErrorCode XFFstStrategyApplySetLabelListB(XFFstStrategyApply* strategy, const XFVector* names) {
+  return SetLabels(strategy, &XFFstStrategyApply::label_list_b, names);
+}
+
+bool XFFstLabelListContains(fsm::LABEL_ID id, const fsm::LABEL_ID* list) {
+  return std::ranges::count(LabelsOf(list), id) > 0;
+}
+
+bool XFFstStrategyApplyStartsWithListA(const XFUnicodeString* text, const XFFstStrategyApply* strategy) {
+  return strategy && StartsWithLabelOf(text, strategy->label_list_a);
+}
+
+bool XFFstStrategyApplyStartsWithListB(const XFUnicodeString* text, const XFFstStrategyApply* strategy) {
+  return strategy && StartsWithLabelOf(text, strategy->label_list_b);
+}
