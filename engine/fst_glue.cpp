@@ -1,0 +1,120 @@
+#include "engine/fst_glue.h"
+
+#include "engine/trigrams.h"
+#include "platform/encoding.h"
+#include "xfbase/fst_strategy_apply.h"
+#include "xfbase/fst_utils.h"
+#include "xfbase/layer.h"
+
+namespace {
+
+struct Glue {
+  platform::CriticalSection* lock = nullptr;
+  bool layer_started = false;
+  bool engine_started = false;
+  XFUnicodeString input = {};  // Every word is converted into this.
+} glue;
+
+const XFUnicodeString* ToInput(std::string_view word) {
+  XFUnicodeString& input = glue.input;
+  if (XFUnicodeStringEnsure(&input, XFCount(word.size())) != kXFOk) return nullptr;
+  *std::ranges::transform(word, input.units, [](char byte) {
+     return platform::from_windows_1252(byte);
+   }).out = 0;
+  input.length = XFCount(word.size());
+  return &input;
+}
+
+}  // namespace
+
+platform::CriticalSection* CreateFstLock() { return new (std::nothrow) platform::CriticalSection; }
+
+void DeleteFstLock(platform::CriticalSection* lock) { delete lock; }
+
+FstResult InitFstLayer() {
+  if (glue.layer_started) return FstResult::kOk;
+  std::unique_ptr<platform::CriticalSection> lock(CreateFstLock());
+  if (!lock) return FstResult::kNotStarted;
+  const FstLockGuard guard(*lock);
+  if (XFInit() != kXFOk || XFFstInit() != kXFOk) {
+    XFTerminate();
+    return FstResult::kNotStarted;
+  }
+  glue.lock = lock.release();
+  glue.layer_started = true;
+  return FstResult::kOk;
+}
+
+void TerminateFstLayer() {
+  if (!glue.layer_started) return;
+  XFUnicodeStringDestroy(&glue.input);
+  XFFstTerminate();
+  XFTerminate();
+  DeleteFstLock(glue.lock);
+  glue = {.engine_started = glue.engine_started};
+}
+
+void InitEngineOnce() {
+  if (glue.engine_started) return;
+  glue.engine_started = true;
+  InitFstLayer();
+  AllocTrigramTable();
+  LoadTrigramTable(kTrigramCounts);
+}
+
+void ReleaseEngine() {
+  if (!glue.engine_started) return;
+  FreeTrigramTable();
+  TerminateFstLayer();
+  glue.engine_started = false;
+}
+
+FstResult LoadFstStrategy(XFFstStrategyApply*& strategy, const char* path) {
+  strategy = nullptr;
+  if (!glue.layer_started) return FstResult::kNotStarted;
+  const XFString id = XFStringBorrow("fst1");
+  const XFString file = XFStringBorrow(path);
+  Owned<XFFstStrategyApply> made{XFFstStrategyApplyCreate()};
+  const Owned<XFVector> ids{XFStringVectorCreate()};
+  if (!made || !ids || XFVectorAppend(ids.get(), &id) != kXFOk ||
+      XFFstStrategyApplyLoadFst(made.get(), &id, nullptr, &file) != kXFOk ||
+      XFFstStrategyApplyAddStep(ids.get(), made.get(), XFFstOutputMode::kEveryPath) != kXFOk) {
+    return FstResult::kNotLoaded;
+  }
+  strategy = made.release();
+  return FstResult::kOk;
+}
+
+FstResult DeleteFstStrategy(XFFstStrategyApply* strategy) {
+  return XFFstStrategyApplyDelete(strategy) == kXFOk ? FstResult::kOk : FstResult::kNotDeleted;
+}
+
+std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word) {
+  if (!strategy) return 0;
+  const FstLockGuard guard(*glue.lock);
+  return XFFstStrategyApplyCountUp(strategy, ToInput(word));
+}
+
+std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,
+                              std::string_view word, FstDirection direction) {
+  if (!strategy) return 0;
+  const FstLockGuard guard(*glue.lock);
+  const auto apply = direction == FstDirection::kUp ? XFFstStrategyApplyUp : XFFstStrategyApplyDown;
+  const Owned<XFVector> found{apply(strategy, ToInput(word))};
+  for (const XFUnicodeString& result : XFVectorElements<const XFUnicodeString>(found.get())) {
+    const Owned<XFUnicodeString> text{XFFstLabelStringToText(&result)};
+    if (!text) throw std::bad_alloc();
+    results.push_back(platform::to_windows_1252(XFUnicodeStringView(text.get())).bytes);
+  }
+  return XFVectorGetCount(found.get());
+}
+
+std::size_t CollectFstResultsUp(XFFstStrategyApply* strategy, std::vector<std::string>& results,
+                                std::string_view word) {
+  return CollectFstResults(strategy, results, word, FstDirection::kUp);
+}
+
+std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std::string>& results,
+                                  std::string_view word) {
+  return CollectFstResults(strategy, results, word, FstDirection::kDown);
+}

@@ -1,0 +1,45 @@
+// The engine's only way into the finite-state layer. Words go in, and results come out, as Windows-1252; the
+// networks see the characters that those bytes stand for.
+
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/threads.h"
+
+struct XFFstStrategyApply;
+
+// The engine's lock is held while the layer starts and during every apply. Loading and unloading rely on the
+// caller's lock instead.
+using FstLockGuard = std::lock_guard<platform::CriticalSection>;
+// Returns null when out of memory.
+platform::CriticalSection* CreateFstLock();
+void DeleteFstLock(platform::CriticalSection* lock);
+
+enum class FstResult { kOk = 0, kNotStarted = 1, kNotDeleted = 3, kNotLoaded = 4 };
+
+// Each does nothing when its work is done already.
+FstResult InitFstLayer();
+void TerminateFstLayer();
+// The same for the layer and the trigram table together. When the layer cannot start, loading says so.
+void InitEngineOnce();
+void ReleaseEngine();
+
+// Makes a strategy whose one step is the networks of a file. After a failure it is null.
+FstResult LoadFstStrategy(XFFstStrategyApply*& strategy, const char* path);
+FstResult DeleteFstStrategy(XFFstStrategyApply* strategy);
+
+// These return the number of results. A null strategy, or a failure inside the layer, gives none.
+enum class FstDirection { kUp, kDown };
+std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word);
+// The results are appended, with their labels written out.
+std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,
+                              std::string_view word, FstDirection direction);
+std::size_t CollectFstResultsUp(XFFstStrategyApply* strategy, std::vector<std::string>& results,
+                                std::string_view word);
+std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std::string>& results,
+                                  std::string_view word);
+inline constexpr auto& GenerateFstResults = CollectFstResultsDown;

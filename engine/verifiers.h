@@ -1,0 +1,75 @@
+// A verifier says whether a word, in the lexicon notation, is accepted. One whose network is gone accepts
+// nothing.
+
+#pragma once
+
+#include <set>
+
+#include "engine/networks.h"
+
+// As the first byte of a user-lexicon key it is the digit of its number.
+enum class WordType { kUnknown, kPlaceName, kPersonName, kCommonNoun, kAdjective, kVerb, kAcronym, kOther };
+
+constexpr char DigitOf(WordType type) { return static_cast<char>('0' + static_cast<int>(type)); }
+constexpr WordType TypeDigitToCode(char32_t digit) {
+  return digit >= '1' && digit <= '7' ? static_cast<WordType>(digit - '0') : WordType::kUnknown;
+}
+
+// An analysis by network 'b' begins with a key, which ends at a '/' or a '+'. In a compound, "+-+" and a
+// second key follow. Returns the number of keys.
+int SplitAnalysisKeys(std::string_view analysis, std::string_view& first, std::string_view& second);
+
+namespace Morva {
+
+class Verifier {
+ public:
+  explicit Verifier(BorrowedNetwork network) : network_(std::move(network)) {}
+  Verifier(const Verifier&) = delete;
+  Verifier& operator=(const Verifier&) = delete;
+  virtual ~Verifier() = default;
+
+  virtual bool Check(std::string_view word) const;
+  // Appends the word's analyses and returns whether the vector holds any.
+  virtual bool Analyse(std::vector<std::string>& analyses, std::string_view word) const;
+  bool AnalyseDirect(std::vector<std::string>& analyses, std::string_view word) const;
+
+  bool HasNoNetwork() const { return network_.strategy() == nullptr; }
+
+ private:
+  BorrowedNetwork network_;
+};
+
+class VerifierMainLexicon final : public Verifier {
+ public:
+  VerifierMainLexicon() : Verifier(MainNetwork()) {}
+};
+
+// Holds lemmas as keys, such as 19bilbo for the place name Bilbo, and accepts the words that network 'b'
+// analyses into them. So a word that is added once is accepted in all its forms.
+class VerifierUserLexicon final : public Verifier {
+ public:
+  using Keys = std::set<std::string, std::less<>>;
+
+  // Reads a key from each line of the file, if one is named and it opens, for writing too when `writable`.
+  // The linked verifier is asked about the parts of compounds.
+  VerifierUserLexicon(std::string_view file_name, std::weak_ptr<const Verifier> linked, bool writable);
+
+  bool Check(std::string_view word) const override;
+
+  const Keys& keys() const { return keys_; }
+  // Both return whether the set changed.
+  bool Insert(std::string_view key) { return keys_.emplace(key).second; }
+  bool Erase(std::string_view key);
+
+  // Writes a line for each key. Returns false, with the file as it was, when it cannot.
+  bool Save(std::string_view file_name) const;
+
+ private:
+  bool AcceptsCompound(std::string_view first, std::string_view second) const;
+  bool IsKnown(std::string_view key) const;
+
+  Keys keys_;
+  std::weak_ptr<const Verifier> linked_;
+};
+
+}  // namespace Morva
