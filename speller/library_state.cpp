@@ -1,0 +1,82 @@
+#include "speller/library_state.h"
+
+#include <atomic>
+#include <limits>
+
+#include "engine/lexicons.h"
+#include "platform/named_mutex.h"
+#include "speller/handles.h"
+
+namespace speller {
+namespace {
+
+constexpr const char* kMutexName = "Morva_Mutex";
+constexpr std::chrono::milliseconds kLongestWait{50000};
+constexpr int kUnloading = std::numeric_limits<int>::min();
+
+struct LibraryState {
+  std::atomic<platform::NamedMutex*> mutex = nullptr;
+  // Calls in progress, plus kUnloading while the library cleans up. That also happens when the process exits,
+  // when the host's other threads may well be running.
+  std::atomic<int> calls = 0;
+  unsigned network_users = 0;
+};
+constinit LibraryState state;
+
+platform::NamedMutex* OpenMutex() {
+  platform::NamedMutex* known = state.mutex;
+  if (known) return known;
+  try {
+    std::unique_ptr opened = platform::NamedMutex::open(kMutexName);
+    // Another thread may have been quicker.
+    return state.mutex.compare_exchange_strong(known, opened.get()) ? opened.release() : known;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool AcquireSpellerMutex() {
+  platform::NamedMutex* mutex = OpenMutex();
+  if (!mutex) return false;
+  const platform::WaitResult result = mutex->lock(kLongestWait);
+  if (result == platform::WaitResult::abandoned) mutex->unlock();
+  return result == platform::WaitResult::acquired;
+}
+
+bool ReleaseSpellerMutex() {
+  platform::NamedMutex* mutex = state.mutex;
+  return mutex && mutex->unlock();
+}
+
+HostCall::HostCall() : has_turn_(state.calls++ >= 0 && AcquireSpellerMutex()) {}
+
+HostCall::~HostCall() {
+  if (has_turn_) ReleaseSpellerMutex();
+  --state.calls;
+}
+
+bool AddSessionRef() { return ++state.network_users == 1; }
+
+bool ReleaseSessionRef() {
+  if (state.network_users > 0) --state.network_users;
+  return state.network_users == 0;
+}
+
+void ReleaseLexicons() {
+  if (ReleaseSessionRef()) UnloadLexicons();
+}
+
+void OnLibraryLoaded() { state.network_users = 0; }
+
+void OnLibraryUnloading() {
+  if (int idle = 0; !state.calls.compare_exchange_strong(idle, kUnloading)) return;
+  Handles() = {};
+  UnloadLexicons();
+  state.network_users = 0;
+  delete state.mutex.exchange(nullptr);
+  state.calls -= kUnloading;
+}
+
+}  // namespace speller

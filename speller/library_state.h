@@ -1,0 +1,36 @@
+// What all sessions of the process share: the mutex that makes calls take turns, and the networks.
+
+#pragma once
+
+namespace speller {
+
+// Takes the named mutex, which is made on first use. Returns false, and does not hold it, when it cannot be
+// made or had in time, or when its last owner died holding it.
+bool AcquireSpellerMutex();
+bool ReleaseSpellerMutex();
+
+// Holds the mutex, if it can be had, for one call of the host's.
+class HostCall {
+ public:
+  HostCall();
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+  ~HostCall();
+
+  bool has_turn() const { return has_turn_; }
+
+ private:
+  bool has_turn_;
+};
+
+// Count the sessions that use the networks. They return whether this was the first, and whether none is left.
+bool AddSessionRef();
+bool ReleaseSessionRef();
+// Takes a session out of the count, and unloads the networks after the last.
+void ReleaseLexicons();
+
+void OnLibraryLoaded();
+// Frees whatever the host has left open, unless some thread is still inside a call.
+void OnLibraryUnloading();
+
+}  // namespace speller

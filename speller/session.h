@@ -1,0 +1,86 @@
+// What a speller id names.
+
+#pragma once
+
+#include <array>
+
+#include "engine/tokeniser.h"
+#include "speller/lexicon_slot.h"
+
+namespace speller {
+
+struct SpellerSession {
+  bool HasOption(SpellerOptions option) const { return (options & option) != 0; }
+  bool IsBuiltInList(LexiconHandle handle) const { return std::ranges::count(built_in_lists, handle) > 0; }
+
+  SpellerId id = kNoHandle;
+  SpellerOptions options = 0;
+  std::uint32_t option_2 = 0;
+  std::array<LexiconHandle, 3> built_in_lists = {};  // By SPELLER_LIST_...
+  LexiconHandle main_lexicon = kNoHandle;
+  LexiconHandle exclusion_list = kNoHandle;
+  bool joined = false;  // Counted among the users of the networks.
+  bool busy = false;    // Adding a word or opening a main lexicon.
+  std::u16string previous_word;
+
+  // Made at the first check and used for every word since.
+  std::unique_ptr<MorvaTokeniser> scanner;
+  OwnedToken token;
+};
+
+inline constexpr std::uint32_t kTokenCapacity = 256;
+
+// The hyphens that only mark where a word may be broken. Checked text loses one more than a dictionary's
+// words do.
+constexpr bool IsOptionalHyphen(char16_t c) { return c == u'\xAC' || c == u'\xAD' || c == u'\x1F'; }
+constexpr bool IsOptionalHyphenInText(char16_t c) { return IsOptionalHyphen(c) || c == u'\x97'; }
+
+// Whether the id still names the session.
+SpellerError CheckSession(SpellerId id, const SpellerSession* session);
+
+// Sets the session's busy mark for a scope. When a call that this one interrupts has set it, waits a while
+// and fails.
+class BusyMark {
+ public:
+  explicit BusyMark(SpellerSession& session);
+  BusyMark(const BusyMark&) = delete;
+  BusyMark& operator=(const BusyMark&) = delete;
+  ~BusyMark();
+
+  explicit operator bool() const { return set_; }
+
+ private:
+  SpellerSession& session_;
+  bool set_;
+};
+
+// Frees a slot, and forgets it where the session knows it.
+void CloseLexiconSlot(SpellerSession& session, LexiconHandle handle);
+
+// The lexicons that a check was given, but for the session's main one.
+using CallerLexicons = std::span<const Locked<LexiconSlot>>;
+
+// The main speller, then those of the lexicons that have one, as far as there is room.
+class SpellersOfCheck {
+ public:
+  explicit SpellersOfCheck(CallerLexicons lexicons);
+
+  // Empty when the main network is not loaded.
+  SpellerList list() const { return {spellers_.data(), count_}; }
+
+ private:
+  std::array<const Speller*, 19> spellers_;
+  std::size_t count_ = 0;
+};
+
+// Copies as much of the vendor's text as fits, with a terminator, to the host.
+void WriteVendorText(char16_t* buffer, std::int32_t size);
+
+// The work of the exports of these names.
+SpellerError Version(SpellerVersionRecord* record);
+SpellerError Init(SpellerId* id, const SpellerInitRecord* record);
+SpellerError Terminate(SpellerSession& session);
+SpellerError SetOptions(SpellerSession& session, std::uint32_t selector, std::uint32_t value);
+SpellerError GetOptions(std::uint32_t selector, std::uint32_t* value);
+
+}  // namespace speller
