@@ -93,7 +93,8 @@ class StandardArcReader {
   bool make_state_table() {
     try {
       // Each further state takes at least a byte of the file.
-      states_.reserve(std::min<std::int64_t>(section_.state_count, bytes_left(section_.source) + 1));
+      const std::int64_t most = std::min<std::int64_t>(section_.state_count, bytes_left(section_.source) + 1);
+      states_.reserve(static_cast<std::size_t>(most));
       states_.push_back(net_.start_state);
       return true;
     } catch (const std::bad_alloc&) {
