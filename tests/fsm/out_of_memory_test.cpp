@@ -1,0 +1,78 @@
+#include "fsm/apply/traversal.h"
+#include "fsm/library.h"
+#include "fsm/model/arc_vectors.h"
+#include "fsm/reader/network_reader.h"
+#include "tests/fsm/fsm_test.h"
+#include "tests/xfbase/failing_allocation.h"
+
+namespace fsm {
+namespace {
+
+class FsmOutOfMemory : public FsmTest {
+ protected:
+  void SetUp() override {
+    const test::FailingAllocation failure(0, 0);
+    ::operator delete(::operator new(1, std::nothrow));
+    if (!failure.happened()) GTEST_SKIP() << "`new` cannot be made to fail with a shared C++ runtime";
+  }
+
+  // From setting the library up to the number of results. Allocates nothing of its own.
+  static std::size_t LoadAndApply(std::FILE* stream) {
+    const Owner<NV, free_nv> nv(init_fst_library() ? NV_FROM_STREAM(stream) : nullptr);
+    if (!nv) return 0;
+    vectorize_net(*nv->nets[0], 1);
+    APPLY_CONTEXT model;
+    model.obey_flags = true;
+    const Owner<APPLY_CONTEXT_VECTOR, free_apply_context_vector> vector(
+        create_apply_context_vector(*nv, add_to_solution_tree, APPLY_DIRECTION::down, model));
+    if (!vector || !set_context_input(vector->first(), "bx")) return 0;
+    apply_context_vector(*vector);
+    return vector->last().results->count;
+  }
+};
+
+TEST_F(FsmOutOfMemory, InterningGivesAnErrorCode) {
+  for (int i = 0;; ++i) {
+    LABEL_ID id = 0;
+    const LabelResult result = [&] {
+      const test::FailingAllocation failure(i, i);
+      return intern_atomic_label(u"@P.A.x@", id);
+    }();
+    const bool failed = !Said().empty();
+    ASSERT_EQ(result != LabelResult::ok, failed);
+    ASSERT_EQ(id, failed ? NO_LABEL : RESERVED_LABEL_COUNT);
+    if (!failed) break;
+  }
+  EXPECT_NE(label_of(RESERVED_LABEL_COUNT).flag, nullptr);
+}
+
+TEST_F(FsmOutOfMemory, EveryFailureIsReportedAndNoneIsFatal) {
+  using namespace netwriter;
+  const Network network = Accepting({{{u"@P.A.x@", u""}, {u"a", u"b"}, {kOther, kOther}}});
+  const std::vector properties =
+      ClassProperties({{{u"a", u"b"}, {u"b", u"a"}}, {{u"@P.A.x@", u""}}, {{kOther, kOther}}});
+  const platform::File stream =
+      test::StreamOf(File({Record(network, {Form::standard, kReducedLabelSet | kDeterministic, properties}),
+                           Record(network, {Form::compacted})}));
+  for (const bool throws : {false, true}) {
+    hook_throws = throws;
+    bool struck = true;
+    for (int i = 0; struck; ++i) {
+      reclaim_fst_library();
+      std::rewind(stream.get());
+      std::size_t results = 0;
+      {
+        const test::FailingAllocation failure(i, i);
+        try {
+          results = LoadAndApply(stream.get());
+        } catch (const Error&) {
+        }
+        struck = failure.happened();
+      }
+      EXPECT_TRUE(!Said().empty() || results == 1) << "allocation " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fsm
