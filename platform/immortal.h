@@ -8,7 +8,7 @@ namespace platform {
 template <class T>
 class Immortal {
  public:
-  constexpr Immortal() : value_() {}
+  constexpr Immortal() noexcept : value_() {}
   ~Immortal() {}
 
   T& operator*() { return value_; }

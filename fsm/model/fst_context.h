@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -20,7 +21,7 @@ struct FST_CONTEXT {
   Encoding encoding = Encoding::bytes;
   std::vector<char> work_buffer;
   std::vector<FAT_CHAR> fat_work_buffer;
-  std::unique_ptr<HEADER> default_headers[2];
+  std::array<std::unique_ptr<HEADER>, 2> default_headers;
   std::unique_ptr<const char*[]> header_property_names;
   std::size_t header_property_count = 0;
 };

@@ -53,7 +53,7 @@ void programming_error(const char* routine, const char* format, ...) {
   std::fprintf(stderr, "\nPROGRAMMING ERROR in %s() :\n  ", routine);
   std::va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  std::vfprintf(stderr, format, arguments);  // NOLINT(clang-analyzer-valist.Uninitialized)
   va_end(arguments);
   std::fputs("\n\n  ---- Please report ----\n\n", stderr);
   throw Error();

@@ -2,6 +2,7 @@
 
 namespace fsm {
 
+// NOLINTNEXTLINE(cert-err58-cpp): the hooks are only named here, not called.
 constinit IoHooks io_hooks = {
     .print_to_stream = [](std::FILE* stream, const char* format,
                           std::va_list arguments) { return std::vfprintf(stream, format, arguments); },
