@@ -5,8 +5,9 @@
 namespace fsm {
 
 const OtherOutput* IO_SEQUENCE::other_at(std::size_t index) const {
-  const auto other = std::ranges::lower_bound(others, index, {}, &OtherOutput::position);
-  return other != others.end() && other->position == index ? &*other : nullptr;
+  const std::span used(others.data(), other_count);
+  const auto other = std::ranges::lower_bound(used, index, {}, &OtherOutput::position);
+  return other != used.end() && other->position == index ? &*other : nullptr;
 }
 
 IO_SEQUENCE* MAKE_IO_SEQUENCE(int capacity) {

@@ -23,7 +23,9 @@ struct IO_SEQUENCE {
 
   std::ptrdiff_t position = -1;  // While a path is copied: the last symbol that has been paired with an arc.
   LAB_VECTOR symbols;
-  std::vector<OtherOutput> others;  // In the order of their positions.
+  // In the order of their positions. Those past the count are kept, so that reusing them allocates nothing.
+  std::vector<OtherOutput> others;
+  std::size_t other_count = 0;
 };
 
 IO_SEQUENCE* MAKE_IO_SEQUENCE(int capacity);
@@ -31,7 +33,7 @@ void free_io_sequence(IO_SEQUENCE* sequence);
 inline void reset_io_sequence(IO_SEQUENCE& sequence) {
   sequence.position = -1;
   reset_lab_vector(sequence.symbols);
-  sequence.others.clear();
+  sequence.other_count = 0;
 }
 
 // One sequence for each result. Those past the count are kept for the next run.

@@ -131,7 +131,11 @@ std::optional<LABEL_ID> choose_tree_symbol(PairedArc arc, const APPLY_CONTEXT& c
 }
 
 void record_other_output(PairedArc arc, const APPLY_CONTEXT& context, IO_SEQUENCE& target) {
-  OtherOutput output{target.symbols.length, arc.consumed};
+  if (target.other_count == target.others.size()) target.others.emplace_back();
+  OtherOutput& output = target.others[target.other_count];
+  output.position = target.symbols.length;
+  output.stood_for = arc.consumed;
+  output.sigmas.clear();
   if (arc.consumed == OTHER && arc.label != OTHER) {
     const LABEL_ID symbol = side_id(arc.label, input_side_of(context.direction));
     output.stood_for = symbol == OTHER ? EPSILON : symbol;
@@ -141,7 +145,7 @@ void record_other_output(PairedArc arc, const APPLY_CONTEXT& context, IO_SEQUENC
     copy_sigmas_of_input_position(context, output);
   }
   add_sigma_at_output_position(context, output);
-  target.others.push_back(std::move(output));
+  ++target.other_count;
 }
 
 void copy_sigmas_of_input_position(const APPLY_CONTEXT& context, OtherOutput& output) {
