@@ -46,6 +46,22 @@ TEST_F(FsmOutOfMemory, InterningGivesAnErrorCode) {
   EXPECT_NE(label_of(RESERVED_LABEL_COUNT).flag, nullptr);
 }
 
+TEST_F(FsmOutOfMemory, TheSteadyStateAllocatesNothing) {
+  using namespace netwriter;
+  const Network network = Accepting({{{u"@P.A.x@", u""}, {u"a", u"a"}, {kOther, kOther}}});
+  for (const OutputFunction output : {collect_io_sequence, add_to_solution_tree}) {
+    Cascade cascade({Load(network), Load(network, {Form::compacted})}, APPLY_DIRECTION::down, output);
+    // The levels exchange their sequences, so it takes two runs to have used them all.
+    cascade.Apply("ax");
+    cascade.Apply("ax");
+    const test::FailingAllocation failure(0, 0);
+    reset_apply_context_vector(*cascade.vector);
+    set_context_input(cascade.vector->first(), "ax");
+    EXPECT_EQ(apply_context_vector(*cascade.vector), 1U);
+    EXPECT_FALSE(failure.happened());
+  }
+}
+
 TEST_F(FsmOutOfMemory, EveryFailureIsReportedAndNoneIsFatal) {
   using namespace netwriter;
   const Network network = Accepting({{{u"@P.A.x@", u""}, {u"a", u"b"}, {kOther, kOther}}});
