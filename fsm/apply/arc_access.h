@@ -2,10 +2,10 @@
 //
 //   StateRef start();
 //   bool is_final(StateRef state);
-//   void for_each_arc(StateRef state, LABEL_ID symbol, Visit visit);
+//   bool visit_arcs(StateRef state, LABEL_ID symbol, Visit visit);
 //
-// where the last calls visit(label, target) in arc order, for at least those arcs that could be taken when
-// `symbol` is next in the input.
+// The last calls visit(label, target) in arc order, for at least those arcs that could be taken when `symbol`
+// is next in the input. It stops when a call returns false, and then returns false itself.
 
 #pragma once
 
@@ -27,9 +27,11 @@ class LinkedArcs {
   bool is_final(StateRef state) const { return state_is_final(state_at(state)); }
 
   template <class Visit>
-  void for_each_arc(StateRef state, LABEL_ID, Visit visit) const {
-    for (const ARC* arc = state_arcs(state_at(state)); arc; arc = arc->next)
-      visit(arc->label, ref_to(arc->destination));
+  bool visit_arcs(StateRef state, LABEL_ID, Visit visit) const {
+    for (const ARC* arc = state_arcs(state_at(state)); arc; arc = arc->next) {
+      if (!visit(arc->label, ref_to(arc->destination))) return false;
+    }
+    return true;
   }
 
  private:
@@ -51,19 +53,19 @@ class CompactedArcs {
   bool is_final(StateRef state) const { return (state & 1) != 0; }
 
   template <class Visit>
-  void for_each_arc(StateRef state, LABEL_ID, Visit visit) const {
+  bool visit_arcs(StateRef state, LABEL_ID, Visit visit) const {
     std::size_t at = state >> 1;
-    if (std::uint32_t number = 0; numbered_ && !read_groups(at, kMoreBytes, number)) return;
-    while (at < block_.size()) {
-      const std::uint8_t first = block_[at++];
+    if (std::uint32_t number = 0; numbered_) read_groups(at, kMoreBytes, number);
+    for (std::uint8_t first = 0; (first & kLastOfState) == 0 && at < block_.size();) {
+      first = block_[at++];
       std::uint32_t index = first & kFirstIndexBits;
       std::uint32_t offset = 0;
-      if (!read_groups(at, first, index) || !read_groups(at, kMoreBytes, offset)) return;
+      if (!read_groups(at, first, index) || !read_groups(at, kMoreBytes, offset)) break;
       index &= kIndexMask;
-      if (index >= labels_.size() || offset > block_.size()) return;
-      visit(labels_[index], ref_to(offset, (first & kDestinationIsFinal) != 0));
-      if ((first & kLastOfState) != 0) return;
+      if (index >= labels_.size() || offset > block_.size()) break;
+      if (!visit(labels_[index], ref_to(offset, (first & kDestinationIsFinal) != 0))) return false;
     }
+    return true;
   }
 
  private:
@@ -93,14 +95,11 @@ class CompactedArcs {
 
 // Visits those labels of a range map or range vector that could be taken on a symbol.
 template <class Ranges, class Visit>
-void for_each_candidate(const Ranges& ranges, LABEL_ID symbol, Visit visit) {
-  if (symbol == OTHER) {
-    for (const RANGE& range : ranges.ranges) std::ranges::for_each(range.labels, visit);
-    return;
-  }
-  std::ranges::for_each(ranges.labels_with(EPSILON), visit);
-  if (symbol != EPSILON) std::ranges::for_each(ranges.labels_with(symbol), visit);
-  std::ranges::for_each(ranges.labels_with(OTHER), visit);
+bool visit_candidates(const Ranges& ranges, LABEL_ID symbol, Visit visit) {
+  const auto visit_all = [&](std::span<const LABEL_ID> labels) { return std::ranges::all_of(labels, visit); };
+  if (symbol == OTHER) return std::ranges::all_of(ranges.ranges, visit_all, &RANGE::labels);
+  return visit_all(ranges.labels_with(EPSILON)) &&
+         (symbol == EPSILON || visit_all(ranges.labels_with(symbol))) && visit_all(ranges.labels_with(OTHER));
 }
 
 // Shows each arc as the labels that its representative stands for.
@@ -110,13 +109,11 @@ class ReducedArcs : public Arcs {
   ReducedArcs(Arcs arcs, const MATCH_TABLE& table) : Arcs(arcs), table_(table) {}
 
   template <class Visit>
-  void for_each_arc(StateRef state, LABEL_ID symbol, Visit visit) const {
-    Arcs::for_each_arc(state, symbol, [&](LABEL_ID label, StateRef target) {
-      if (label < table_.by_label.size() && table_.by_label[label]) {
-        for_each_candidate(*table_.by_label[label], symbol, [&](LABEL_ID member) { visit(member, target); });
-      } else {
-        visit(label, target);
-      }
+  bool visit_arcs(StateRef state, LABEL_ID symbol, Visit visit) const {
+    return Arcs::visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
+      if (label >= table_.by_label.size() || !table_.by_label[label]) return visit(label, target);
+      return visit_candidates(*table_.by_label[label], symbol,
+                              [&](LABEL_ID member) { return visit(member, target); });
     });
   }
 
@@ -131,11 +128,11 @@ class VectorizedArcs : public Arcs {
   VectorizedArcs(Arcs arcs, const RANGE_MAP& map, std::size_t width) : Arcs(arcs), map_(map), width_(width) {}
 
   template <class Visit>
-  void for_each_arc(StateRef state, LABEL_ID symbol, Visit visit) const {
-    if (!Arcs::state_at(state).flags.has(StateFlag::vector)) return Arcs::for_each_arc(state, symbol, visit);
+  bool visit_arcs(StateRef state, LABEL_ID symbol, Visit visit) const {
+    if (!Arcs::state_at(state).flags.has(StateFlag::vector)) return Arcs::visit_arcs(state, symbol, visit);
     STATE* const* destinations = Arcs::state_at(state).arc_vector->destinations;
-    for_each_candidate(map_, symbol, [&](LABEL_ID label) {
-      if (label < width_ && destinations[label]) visit(label, Arcs::ref_to(destinations[label]));
+    return visit_candidates(map_, symbol, [&](LABEL_ID label) {
+      return label >= width_ || !destinations[label] || visit(label, Arcs::ref_to(destinations[label]));
     });
   }
 

@@ -2,7 +2,11 @@
 
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "fsm/model/label.h"
 #include "fsm/support/vector.h"
@@ -12,11 +16,21 @@ namespace fsm {
 // Names a state, in a way that only its network's arc access understands.
 using StateRef = std::uintptr_t;
 
+enum class MoveKind : std::uint8_t {
+  consuming,
+  silent,  // The input side is EPSILON or ALTCHAIN.
+  flag,    // It is a flag diacritic.
+};
+
 // An arc that may be taken.
 struct Move {
-  StateRef target;
-  LABEL_ID label;
-  bool consumes;  // Otherwise its input side is EPSILON, ALTCHAIN or a flag diacritic.
+  StateRef target = 0;
+  LABEL_ID label = NO_LABEL;
+  MoveKind kind = MoveKind::consuming;
+  bool target_is_cached = false;  // A hint that the target's arcs are not worth looking at directly.
+  // Once a flag diacritic has been crossed: how to undo it.
+  LABEL_ID attribute = NO_LABEL;
+  LABEL_ID old_value = 0;
 };
 
 // A move that has been put off, and where the search stood at the time.
@@ -26,19 +40,70 @@ struct Choice {
   std::uint32_t input_position;
 };
 
-inline constexpr LABEL_ID kNoAttribute = NO_LABEL;
+// Remembers which moves a state allows on a symbol, so that a long list of arcs is not scanned again for the
+// same one. It has a fixed size: each pair has one place, and takes it from whichever pair was there.
+class MoveCache {
+ public:
+  bool has_room() const { return !places_.empty(); }
 
-// A move of the current path.
-struct Step {
-  Move move;
-  // How to undo a flag diacritic.
-  LABEL_ID attribute = kNoAttribute;
-  LABEL_ID old_value = 0;
+  // Comes before the other calls, and is the only one that allocates.
+  void make_room(std::size_t arc_count) {
+    const std::size_t size = std::bit_ceil(std::clamp(arc_count, kFewestPlaces, kMostPlaces));
+    overflow_.reserve(size);
+    places_.resize(size);
+    mask_ = size - 1;
+  }
+
+  // Returns whether the pair is known. Its moves are valid until the next call of remember.
+  bool find(StateRef state, LABEL_ID symbol, std::span<const Move>& moves) const {
+    const Place& place = places_[index_of(state, symbol)];
+    if (place.state != state || place.symbol != symbol) return false;
+    moves = {place.count > 1 ? &overflow_[place.first] : &place.only, place.count};
+    return true;
+  }
+
+  void remember(StateRef state, LABEL_ID symbol, std::span<const Move> moves) {
+    if (moves.size() > kFewestPlaces) return;
+    if (overflow_.size() + moves.size() > places_.size()) {
+      std::ranges::fill(places_, Place());
+      overflow_.clear();
+    }
+    Place& place = places_[index_of(state, symbol)];
+    place = {state, symbol, static_cast<std::uint16_t>(moves.size()),
+             static_cast<std::uint32_t>(overflow_.size())};
+    if (moves.size() == 1) place.only = moves.front();
+    if (moves.size() > 1) overflow_.insert(overflow_.end(), moves.begin(), moves.end());
+  }
+
+ private:
+  static constexpr std::size_t kFewestPlaces = 1 << 11;
+  static constexpr std::size_t kMostPlaces = 1 << 15;
+
+  struct alignas(32) Place {
+    StateRef state = ~StateRef{0};  // No state has this name.
+    LABEL_ID symbol = 0;
+    std::uint16_t count = 0;
+    std::uint32_t first = 0;  // In the overflow, of several moves.
+    Move only;
+  };
+
+  // The symbols of one state lie side by side.
+  std::size_t index_of(StateRef state, LABEL_ID symbol) const {
+    constexpr int kHashShift = 40;
+    constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+    return static_cast<std::size_t>((state * kGoldenRatio >> kHashShift) + symbol) & mask_;
+  }
+
+  std::vector<Place> places_;
+  std::vector<Move> overflow_;
+  std::size_t mask_ = 0;
 };
 
 struct SearchSpace {
-  GrowingArray<Step> arc_stack{0};
+  GrowingArray<Move> arc_stack{0};  // The current path.
   GrowingArray<Choice> agenda{0};
+  GrowingArray<Move> found{0};
+  MoveCache cache;
 };
 
 }  // namespace fsm

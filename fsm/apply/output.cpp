@@ -52,6 +52,23 @@ bool copy_path(APPLY_CONTEXT& context, Appender append) {
   });
 }
 
+// Unless OTHER, whole labels or flag diacritics are written, a path's output owes nothing to its input: it is
+// just the visible symbols of the output side. The target has room for them. Returns false, with the target
+// still empty, for any other path.
+bool copy_plain_path(const APPLY_CONTEXT& context, LAB_VECTOR& target) {
+  const std::span labels = context.path_labels->items();
+  if (context.output_side == Side::both || !context.obey_flags) return false;
+  const std::span visible(lookup_table(output_side_of(context.direction)).visible);
+  LABEL_ID* end = target.slots.data();
+  for (const LABEL_ID label : labels) {
+    if (visible[label] == OTHER) return false;
+    *end = visible[label];
+    end += visible[label] != EPSILON;
+  }
+  target.length = end - target.slots.data();
+  return true;
+}
+
 IO_SEQUENCE& next_result(const APPLY_CONTEXT& context) {
   return context.results->items[context.results->count];
 }
@@ -98,7 +115,10 @@ bool add_path(APPLY_CONTEXT& context) {
 }  // namespace
 
 void collect_io_sequence(APPLY_CONTEXT& context) {
-  if (ASSURE_IO_SEQ_TABLE_SPACE(*context.results) && copy_path(context, append_to_result_sequence)) {
+  if (!ASSURE_IO_SEQ_TABLE_SPACE(*context.results)) return;
+  LAB_VECTOR& symbols = next_result(context).symbols;
+  if (!ASSURE_LAB_VECT_SPACE(symbols, context.path_labels->length)) return;
+  if (copy_plain_path(context, symbols) || copy_path(context, append_to_result_sequence)) {
     ++context.results->count;
   }
 }

@@ -1,7 +1,10 @@
-// On arriving in a state the search looks once through its arcs for those that the next input symbol allows,
-// and puts them on an agenda, the first on top. It then takes the top of the agenda, cutting the path back to
-// where that choice was offered. So it never returns to a state just to learn that no arcs are left, and in a
-// lexicon, where most states allow one arc at most, it is done when it has reached the end of the word.
+// In each state the search asks which moves the next input symbol allows. It takes the first and puts the
+// others on an agenda; when it is stuck it takes the top of the agenda, cutting the path back to where that
+// choice was offered. So it never returns to a state just to learn that no arcs are left.
+//
+// The moves of a state with many arcs, or with silent ones, are worked out once for each symbol and cached.
+// That makes it affordable to look past silent arcs and drop those after which the symbol cannot be read, so
+// in a lexicon the search goes almost straight from the start of a word to its end.
 //
 // Flag diacritics are tested when their turn comes, since the register depends on the path. A flag diacritic
 // in the input is matched like any other symbol, by an arc that carries it and whose test passes.
@@ -19,24 +22,105 @@ namespace {
 
 // Whether moving on to `target`, without consuming, comes back to a state that the path has been in since it
 // last consumed.
-bool epsilon_loop(std::span<const Step> path, StateRef start, StateRef target) {
+bool epsilon_loop(std::span<const Move> path, StateRef start, StateRef target) {
   for (auto step = path.rbegin(); step != path.rend(); ++step) {
-    if (step->move.target == target) return true;
-    if (step->move.consumes) return false;
+    if (step->target == target) return true;
+    if (step->kind == MoveKind::consuming) return false;
   }
   return target == start;
 }
 
 // Overlooks the state reached by the first arc or by a consuming one, and a final start state.
-bool epsilon_loop_direct(std::span<const Step> path, StateRef start, bool start_is_final, StateRef target) {
+bool epsilon_loop_direct(std::span<const Move> path, StateRef start, bool start_is_final, StateRef target) {
   if (path.empty()) return target == start && !start_is_final;
-  for (auto step = path.rbegin(); step + 1 != path.rend() && !step->move.consumes; ++step) {
-    if (step->move.target == target) return true;
+  for (auto step = path.rbegin(); step + 1 != path.rend() && step->kind != MoveKind::consuming; ++step) {
+    if (step->target == target) return true;
   }
   return false;
 }
 
 enum class LoopTest { exact, direct };
+
+// Finds the moves that a state allows on an input symbol.
+template <class Arcs>
+class MoveFinder {
+ public:
+  MoveFinder(APPLY_CONTEXT& context, const Arcs& arcs, const SideTable& input_side)
+      : context_(context), arcs_(arcs), input_side_(input_side), cache_(context.search.cache) {}
+
+  // Most states of a lexicon have a few arcs that each consume a different symbol, and are quicker read than
+  // looked up. Returns false for any other state. The move's label stays NO_LABEL when no arc has the symbol.
+  bool find_in_simple_state(const Move& arrival, LABEL_ID symbol, Move& move) const {
+    if (arrival.target_is_cached || symbol <= OTHER) return false;
+    const LABEL_ID* const visible = input_side_.visible.data();
+    int arcs_left = kMostArcsOfSimpleState;
+    return arcs_.visit_arcs(arrival.target, symbol, [&](LABEL_ID label, StateRef target) {
+      if (visible[label] == symbol) {
+        if (move.label != NO_LABEL) return false;
+        move.target = target;
+        move.label = label;
+      }
+      return visible[label] > OTHER && --arcs_left >= 0;
+    });
+  }
+
+  // Serves for any state. The moves are in arc order and valid until the next call. Returns false when out of
+  // memory.
+  bool find(StateRef state, LABEL_ID symbol, std::span<const Move>& moves) {
+    if (cache_.find(state, symbol, moves)) return true;
+    const bool complete = scan(state, symbol);
+    moves = context_.search.found.items();
+    return complete;
+  }
+
+ private:
+  static constexpr int kMostArcsOfSimpleState = 4;
+  static constexpr int kStatesLookedAhead = 16;
+
+  [[gnu::noinline]] bool scan(StateRef state, LABEL_ID symbol) {
+    GrowingArray<Move>& found = context_.search.found;
+    found.length = 0;
+    const bool complete = arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
+      if (int budget = kStatesLookedAhead; !leads_on(label, target, symbol, budget)) return true;
+      if (!ASSURE_VECTOR_SPACE(found, found.length + 1)) return false;
+      Move unused;
+      found.slots[found.length++] = {target, label, kind_of(label),
+                                     !find_in_simple_state({target}, NO_LABEL, unused)};
+      return true;
+    });
+    // What OTHER in the input can be depends on its position.
+    if (complete && symbol != OTHER) cache_.remember(state, symbol, found.items());
+    return complete;
+  }
+
+  MoveKind kind_of(LABEL_ID label) const {
+    if (input_side_.visible[label] != EPSILON) return MoveKind::consuming;
+    const LABEL_ID symbol = input_side_.symbols[label];
+    return symbol == EPSILON || symbol == ALTCHAIN ? MoveKind::silent : MoveKind::flag;
+  }
+
+  // Whether the arc consumes the symbol, or consumes nothing and something may come of that.
+  bool leads_on(LABEL_ID label, StateRef target, LABEL_ID symbol, int& budget) const {
+    const LABEL_ID wanted = input_side_.visible[label];
+    if (wanted == EPSILON)
+      return input_side_.symbols[label] == symbol || may_go_on_from(target, symbol, budget);
+    return wanted == symbol || (wanted == OTHER && outside_sigma(symbol, context_)) ||
+           (symbol == OTHER && other_matches_in_cascade_checked(context_, wanted));
+  }
+
+  // A loop uses up the budget, and so is left for the search to meet and report.
+  bool may_go_on_from(StateRef state, LABEL_ID symbol, int& budget) const {
+    if (--budget < 0 || (symbol == NO_LABEL && arcs_.is_final(state))) return true;
+    return !arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
+      return !leads_on(label, target, symbol, budget);
+    });
+  }
+
+  APPLY_CONTEXT& context_;
+  const Arcs& arcs_;
+  const SideTable& input_side_;
+  MoveCache& cache_;
+};
 
 template <class Arcs>
 class Traversal {
@@ -44,6 +128,7 @@ class Traversal {
   Traversal(APPLY_CONTEXT& context, Arcs arcs, const SideTable& input_side, LoopTest loop_test)
       : context_(context),
         arcs_(arcs),
+        finder_(context, arcs_, input_side),
         input_side_(input_side),
         loop_test_(loop_test),
         path_(context.search.arc_stack),
@@ -57,96 +142,96 @@ class Traversal {
   }
 
   std::size_t run() {
-    for (StateRef state = arcs_.start(); arrive(state) && take_next_choice(state);) {
-    }
+    search();
     if (saw_loop_) io_fprintf(stdout, "Network has an epsilon loop on the input side.\n");
     return result_count_;
   }
 
  private:
-  // Returns false when the run cannot go on.
-  bool arrive(StateRef state) {
-    LABEL_ID symbol = NO_LABEL;
-    if (peek_input_symbol(context_, symbol) == ReadResult::failed) return false;
-    if (symbol == NO_LABEL && arcs_.is_final(state) && !report_path()) return false;
-    return offer_moves(state, symbol);
+  // Each round arrives in a state by one move, and finds the move to leave by.
+  void search() {
+    std::size_t position = 0;
+    for (Move arrival{.target = arcs_.start(), .target_is_cached = true};;) {
+      LABEL_ID symbol = NO_LABEL;
+      context_.input_position = position;
+      if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
+      if (symbol == NO_LABEL && arcs_.is_final(arrival.target) && !report_path()) return;
+
+      Move move;
+      if (!finder_.find_in_simple_state(arrival, symbol, move)) {
+        std::span<const Move> moves;
+        if (!finder_.find(arrival.target, symbol, moves) || (moves.size() > 1 && !put_off(moves.subspan(1))))
+          return;
+        move = moves.empty() ? Move() : moves.front();
+      }
+      while (move.label == NO_LABEL || !take(move, position)) {
+        if (agenda_.length == 0) return;
+        const Choice& choice = agenda_.slots[--agenda_.length];
+        cut_path(choice.depth);
+        position = choice.input_position;
+        move = choice.move;
+      }
+      arrival = move;
+    }
   }
 
   bool report_path() {
     LAB_VECTOR& labels = *context_.path_labels;
     reset_lab_vector(labels);
     if (!ASSURE_LAB_VECT_SPACE(labels, path_.length)) return false;
-    for (const Step& step : path_.items()) labels.slots[labels.length++] = step.move.label;
+    std::ranges::transform(path_.items(), labels.slots.begin(), &Move::label);
+    labels.length = path_.length;
     context_.output_function(context_);
     ++result_count_;
     return true;
   }
 
-  bool offer_moves(StateRef state, LABEL_ID symbol) {
-    const std::size_t first = agenda_.length;
-    bool complete = true;
-    arcs_.for_each_arc(state, symbol, [&](LABEL_ID label, StateRef target) {
-      const LABEL_ID wanted = input_side_.visible[label];
-      if (wanted != EPSILON && !matches(wanted, symbol)) return;
-      complete = complete && ASSURE_VECTOR_SPACE(agenda_, agenda_.length + 1);
-      if (!complete) return;
-      agenda_.slots[agenda_.length++] = {{target, label, wanted != EPSILON},
-                                         static_cast<std::uint32_t>(path_.length),
+  bool put_off(std::span<const Move> moves) {
+    if (!ASSURE_VECTOR_SPACE(agenda_, agenda_.length + moves.size())) return false;
+    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+      agenda_.slots[agenda_.length++] = {*move, static_cast<std::uint32_t>(path_.length),
                                          static_cast<std::uint32_t>(context_.input_position)};
-    });
-    std::reverse(agenda_.slots.data() + first, agenda_.slots.data() + agenda_.length);
-    return complete;
-  }
-
-  bool matches(LABEL_ID wanted, LABEL_ID symbol) const {
-    return wanted == symbol || (wanted == OTHER && outside_sigma(symbol, context_)) ||
-           (symbol == OTHER && other_matches_in_cascade_checked(context_, wanted));
-  }
-
-  // Returns false when no choice is left.
-  bool take_next_choice(StateRef& state) {
-    while (agenda_.length > 0) {
-      const Choice choice = agenda_.slots[--agenda_.length];
-      cut_path(choice.depth);
-      if (!ASSURE_VECTOR_SPACE(path_, path_.length + 1)) return false;
-      context_.input_position = choice.input_position;
-
-      Step step{choice.move};
-      if (choice.move.consumes) {
-        ++context_.input_position;
-      } else if (!cross_silently(step)) {
-        continue;
-      }
-      path_.slots[path_.length++] = step;
-      state = step.move.target;
-      return true;
     }
-    return false;
-  }
-
-  // Returns false, having changed nothing, when a flag diacritic or a loop forbids the step.
-  bool cross_silently(Step& step) {
-    const LABEL_ID symbol = input_side_.symbols[step.move.label];
-    const FLAG_DIACR* flag = symbol == EPSILON ? nullptr : label_of(symbol).flag.get();
-    if (flag && context_.flag_register) {
-      step.attribute = flag->attribute;
-      step.old_value = context_.flag_register->items[flag->attribute];
-      if (!flag_action(*context_.flag_register, *flag)) return false;
-    }
-    if (closes_loop(step.move.target)) {
-      saw_loop_ = true;
-      if (context_.flag_register) undo_flag(step);
-      return false;
-    }
-    if (flag && context_.input->symbols.slots[context_.input_position] == symbol) ++context_.input_position;
     return true;
   }
 
-  bool closes_loop(StateRef target) const {
+  // Returns false, having changed nothing, when a flag diacritic or a loop forbids the move.
+  bool take(const Move& move, std::size_t& position) {
+    if (!ASSURE_VECTOR_SPACE(path_, path_.length + 1)) return false;
+    Move& step = path_.slots[path_.length] = move;
+    if (move.kind == MoveKind::consuming) {
+      ++position;
+    } else if (move.kind == MoveKind::silent) {
+      if (closes_loop(step)) return false;
+    } else {
+      if (!cross_flag(step)) return false;
+      if (context_.input->symbols.slots[position] == input_side_.symbols[step.label]) ++position;
+    }
+    ++path_.length;
+    return true;
+  }
+
+  bool cross_flag(Move& step) {
+    if (ALPHABET* flag_register = context_.flag_register) {
+      const FLAG_DIACR& flag = *label_of(input_side_.symbols[step.label]).flag;
+      step.attribute = flag.attribute;
+      step.old_value = flag_register->items[flag.attribute];
+      if (!flag_action(*flag_register, flag)) return false;
+    }
+    if (closes_loop(step)) {
+      undo_flag(step);
+      return false;
+    }
+    return true;
+  }
+
+  bool closes_loop(const Move& move) {
     const StateRef start = arcs_.start();
-    return loop_test_ == LoopTest::exact
-               ? epsilon_loop(path_.items(), start, target)
-               : epsilon_loop_direct(path_.items(), start, arcs_.is_final(start), target);
+    const bool loop = loop_test_ == LoopTest::exact
+                          ? epsilon_loop(path_.items(), start, move.target)
+                          : epsilon_loop_direct(path_.items(), start, arcs_.is_final(start), move.target);
+    saw_loop_ = saw_loop_ || loop;
+    return loop;
   }
 
   void cut_path(std::size_t depth) {
@@ -154,15 +239,16 @@ class Traversal {
     path_.length = depth;
   }
 
-  void undo_flag(const Step& step) {
-    if (step.attribute != kNoAttribute) context_.flag_register->items[step.attribute] = step.old_value;
+  void undo_flag(const Move& step) {
+    if (step.attribute != NO_LABEL) context_.flag_register->items[step.attribute] = step.old_value;
   }
 
   APPLY_CONTEXT& context_;
   const Arcs arcs_;
+  MoveFinder<Arcs> finder_;
   const SideTable& input_side_;
   const LoopTest loop_test_;
-  GrowingArray<Step>& path_;
+  GrowingArray<Move>& path_;
   GrowingArray<Choice>& agenda_;
   std::size_t result_count_ = 0;
   bool saw_loop_ = false;
@@ -174,6 +260,10 @@ std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
       net.vector_heap ? MAKE_RANGE_MAP(net, input_side_of(context.direction)) : nullptr;
   const SideTable* input_side = select_lookup_tables(context.direction).input;
   if (!input_side || (net.vector_heap && !range_map)) return 0;
+
+  MoveCache& cache = context.search.cache;
+  if (!cache.has_room() && !allocating("apply_depth_first", [&] { cache.make_room(net.arc_count); }))
+    return 0;
 
   const auto run = [&](auto arcs) { return Traversal(context, arcs, *input_side, loop_test).run(); };
   const auto run_linked = [&](auto arcs) {
@@ -229,16 +319,6 @@ void run_apply_context(APPLY_CONTEXT& context) {
 std::size_t apply_depth_first(APPLY_CONTEXT& context) { return traverse(context, LoopTest::exact); }
 
 std::size_t apply_depth_first_direct(APPLY_CONTEXT& context) { return traverse(context, LoopTest::direct); }
-
-ReadResult peek_input_symbol(APPLY_CONTEXT& context, LABEL_ID& symbol) {
-  LAB_VECTOR& symbols = context.input->symbols;
-  if (context.input_position < symbols.length) {
-    symbol = symbols.slots[context.input_position];
-    return ReadResult::symbol;
-  }
-  const ReadResult result = context.input_reader(symbol, context);
-  return lab_vector_push(symbols, symbol) > 0 ? result : ReadResult::failed;
-}
 
 bool other_matches_in_cascade(const APPLY_CONTEXT& context, LABEL_ID symbol) {
   const OtherOutput* other = context.input->other_at(context.input_position);

@@ -25,7 +25,15 @@ std::size_t apply_depth_first(APPLY_CONTEXT& context);
 std::size_t apply_depth_first_direct(APPLY_CONTEXT& context);
 
 // The symbol at the input position, read and kept if it has not been yet.
-ReadResult peek_input_symbol(APPLY_CONTEXT& context, LABEL_ID& symbol);
+inline ReadResult peek_input_symbol(APPLY_CONTEXT& context, LABEL_ID& symbol) {
+  LAB_VECTOR& symbols = context.input->symbols;
+  if (context.input_position < symbols.length) {
+    symbol = symbols.slots[context.input_position];
+    return ReadResult::symbol;
+  }
+  const ReadResult result = context.input_reader(symbol, context);
+  return lab_vector_push(symbols, symbol) > 0 ? result : ReadResult::failed;
+}
 
 // Whether OTHER on an arc matches the symbol.
 inline bool outside_sigma(LABEL_ID symbol, const APPLY_CONTEXT& context) {

@@ -29,7 +29,7 @@ struct GrowingArray {
   std::size_t length = 0;
 
  private:
-  [[gnu::noinline]] bool grow(std::size_t needed, const char* routine, T blank) {
+  [[gnu::noinline]] bool grow(std::size_t needed, const char* routine, const T& blank) {
     std::size_t doubled = std::max<std::size_t>(capacity(), 1);
     while (doubled < needed && doubled <= slots.max_size()) doubled *= 2;
     return allocating(routine, [&] { slots.resize(doubled, blank); });
@@ -56,7 +56,7 @@ void FREE_VECTOR(VECTOR* vector);
 
 // These three return false when the vector could not grow.
 template <class T>
-bool ASSURE_VECTOR_SPACE(GrowingArray<T>& vector, std::size_t capacity) {
+inline bool ASSURE_VECTOR_SPACE(GrowingArray<T>& vector, std::size_t capacity) {
   return vector.reserve(capacity, "ASSURE_VECTOR_SPACE");
 }
 bool VECTOR_PUSH(VECTOR& vector, void* item);
