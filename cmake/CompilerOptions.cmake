@@ -31,5 +31,13 @@ target_compile_options(tzelko2_options INTERFACE
   "$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra;-Wpedantic;-Wshadow;-Wconversion;-Wno-sign-conversion;-Wvla>"
   "$<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast;-Woverloaded-virtual;-Wno-missing-field-initializers>"
   "$<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<BOOL:${TZELKO2_WARNINGS_AS_ERRORS}>>:-Werror>")
+
+# The road of one word crosses all five layers, so the native library is optimised as a whole. Its objects also hold
+# ordinary code, which the tests link without waiting for that.
+if(CMAKE_BUILD_TYPE STREQUAL Release AND CMAKE_CXX_COMPILER_ID STREQUAL GNU AND NOT WIN32)
+  set(TZELKO2_WHOLE_PROGRAM -flto=auto -ffat-lto-objects --param=inline-unit-growth=200)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fno-lto>)
+endif()
+
 # GCC 12 reports overlapping copies in plain std::string concatenation (GCC bug 105329).
 target_compile_options(tzelko2_options INTERFACE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-restrict>)

@@ -1,5 +1,6 @@
 #include "engine/fst_glue.h"
 
+#include "engine/notation.h"
 #include "engine/trigrams.h"
 #include "platform/encoding.h"
 #include "xfbase/fst_strategy_apply.h"
@@ -12,7 +13,9 @@ struct Glue {
   platform::CriticalSection* lock = nullptr;
   bool layer_started = false;
   bool engine_started = false;
-  XFUnicodeString input = {};  // Every word is converted into this.
+  // Kept from word to word.
+  XFUnicodeString input = {};
+  XFUnicodeString result = {};
 } glue;
 
 const XFUnicodeString* ToInput(std::string_view word) {
@@ -48,6 +51,7 @@ FstResult InitFstLayer() {
 void TerminateFstLayer() {
   if (!glue.layer_started) return;
   XFUnicodeStringDestroy(&glue.input);
+  XFUnicodeStringDestroy(&glue.result);
   XFFstTerminate();
   XFTerminate();
   DeleteFstLock(glue.lock);
@@ -117,4 +121,17 @@ std::size_t CollectFstResultsUp(XFFstStrategyApply* strategy, std::vector<std::s
 std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std::string>& results,
                                   std::string_view word) {
   return CollectFstResults(strategy, results, word, FstDirection::kDown);
+}
+
+bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
+                  const std::function<bool(std::string_view)>& test) {
+  if (!strategy) return false;
+  const FstLockGuard guard(*glue.lock);
+  return std::ranges::any_of(
+      XFFstStrategyApplySequencesUp(strategy, ToInput(word)), [&](const fsm::IO_SEQUENCE& result) {
+        if (XFFstLabelsToText(result.symbols.items(), glue.result) != kXFOk) throw std::bad_alloc();
+        WorkBuffer bytes(glue.result.length);
+        platform::to_windows_1252(XFUnicodeStringView(&glue.result), bytes.room().data());
+        return test({bytes.room().data(), glue.result.length});
+      });
 }

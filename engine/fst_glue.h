@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -43,3 +44,8 @@ std::size_t CollectFstResultsUp(XFFstStrategyApply* strategy, std::vector<std::s
 std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std::string>& results,
                                   std::string_view word);
 inline constexpr auto& GenerateFstResults = CollectFstResultsDown;
+
+// Whether the test holds for one of the upward results, which are tried in order and not kept. The test may
+// count the results of another strategy.
+bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
+                  const std::function<bool(std::string_view)>& test);

@@ -71,7 +71,12 @@ TokenType MorvaTokeniser::NextToken(TokenRecord& record) {
   if (!matching_) {
     // Nearly every text is one plain word, which is not worth starting the matcher for.
     if (offset_ == text_.size()) return TokenType::END_OF_TEXT;
-    if (IsPlainWord(text_)) return static_cast<TokenType>(NotationToken(TokenType::WORD, text_));
+    if (IsPlainWord(text_)) {
+      // Small letters are their own notation.
+      const auto make_token =
+          IsSmallLetter(text_[0]) ? &MorvaTokeniser::RawToken : &MorvaTokeniser::NotationToken;
+      return static_cast<TokenType>((this->*make_token)(TokenType::WORD, text_));
+    }
     StartMatching();
   }
   return static_cast<TokenType>(yylex());

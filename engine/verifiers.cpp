@@ -25,14 +25,14 @@ int SplitAnalysisKeys(std::string_view analysis, std::string_view& first, std::s
 
 namespace Morva {
 
-bool Verifier::Check(std::string_view word) const { return CountFstResults(network_.strategy(), word) > 0; }
+bool Verifier::Check(std::string_view word) const { return CountFstResults(strategy(), word) > 0; }
 
 bool Verifier::Analyse(std::vector<std::string>& analyses, std::string_view word) const {
   return AnalyseDirect(analyses, word);
 }
 
 bool Verifier::AnalyseDirect(std::vector<std::string>& analyses, std::string_view word) const {
-  CollectFstResultsUp(network_.strategy(), analyses, word);
+  CollectFstResultsUp(strategy(), analyses, word);
   return !analyses.empty();
 }
 
@@ -53,9 +53,7 @@ VerifierUserLexicon::VerifierUserLexicon(std::string_view file_name, std::weak_p
 }
 
 bool VerifierUserLexicon::Check(std::string_view word) const {
-  std::vector<std::string> analyses;
-  AnalyseDirect(analyses, word);
-  return std::ranges::any_of(analyses, [&](std::string_view analysis) {
+  return AnyFstResult(strategy(), word, [this](std::string_view analysis) {
     std::string_view first;
     std::string_view second;
     return SplitAnalysisKeys(analysis, first, second) == 1 ? keys_.contains(first)

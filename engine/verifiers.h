@@ -33,7 +33,10 @@ class Verifier {
   virtual bool Analyse(std::vector<std::string>& analyses, std::string_view word) const;
   bool AnalyseDirect(std::vector<std::string>& analyses, std::string_view word) const;
 
-  bool HasNoNetwork() const { return network_.strategy() == nullptr; }
+  bool HasNoNetwork() const { return strategy() == nullptr; }
+
+ protected:
+  XFFstStrategyApply* strategy() const { return network_.strategy(); }
 
  private:
   BorrowedNetwork network_;

@@ -17,6 +17,19 @@ constexpr unsigned kContinuationMask = 0x3F;
 
 int leading_ones(char byte) { return std::countl_one(static_cast<unsigned char>(byte)); }
 
+// The bytes are the low halves of the units. Returns false when any has to become a substitute.
+bool mend_bytes_beyond_ascii(std::u16string_view text, char* bytes) {
+  bool exact = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (from_windows_1252(bytes[i]) == text[i]) continue;
+    const std::size_t extra = kWindows1252Extras.find(text[i]);
+    const bool found = extra != std::u16string_view::npos;
+    bytes[i] = found ? static_cast<char>(kFirstWindows1252Extra + extra) : kSubstitute;
+    exact = exact && found;
+  }
+  return exact;
+}
+
 template <class Result, class Text>
 std::optional<Result> transcode(Text text, Result (*encode)(char32_t)) {
   Result result;
@@ -38,18 +51,12 @@ std::u16string from_windows_1252(std::string_view text) {
 }
 
 bool to_windows_1252(std::u16string_view text, char* bytes) {
-  bool exact = true;
-  for (const char16_t unit : text) {
-    auto byte = static_cast<char>(unit);
-    if (from_windows_1252(byte) != unit) {
-      const std::size_t extra = kWindows1252Extras.find(unit);
-      const bool found = extra != std::u16string_view::npos;
-      byte = found ? static_cast<char>(kFirstWindows1252Extra + extra) : kSubstitute;
-      exact = exact && found;
-    }
-    *bytes++ = byte;
+  unsigned all_bits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[i] = static_cast<char>(text[i]);
+    all_bits |= text[i];
   }
-  return exact;
+  return all_bits < kFirstWindows1252Extra || mend_bytes_beyond_ascii(text, bytes);
 }
 
 Windows1252Text to_windows_1252(std::u16string_view text) {

@@ -20,7 +20,7 @@ bool is_in_callers_frames(const void* memory, std::size_t size) {
   return stack.begin <= frame && frame <= start && start < stack.end && size <= stack.end - start;
 }
 
-// Copies characters that lie within one page and returns how many come before a terminator.
+// Copies characters, all of which must be readable, and returns how many come before a terminator.
 template <class Char>
 std::optional<std::size_t> read_piece(Char* ours, const Char* theirs, std::size_t count) {
   if (is_in_callers_frames(theirs, count * sizeof(Char))) {
@@ -36,8 +36,10 @@ std::optional<std::size_t> read_piece(Char* ours, const Char* theirs, std::size_
 }
 
 template <class Char>
-std::optional<std::size_t> read_page_by_page(std::span<Char> buffer, const Char* theirs) {
+std::optional<std::size_t> read_terminated(std::span<Char> buffer, const Char* theirs) {
   if (!theirs) return std::nullopt;
+  // Nearly always all of it is there, and one call does.
+  if (const std::optional whole = read_piece(buffer.data(), theirs, buffer.size())) return whole;
   std::size_t length = 0;
   while (length < buffer.size()) {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(theirs) + length * sizeof(Char);
@@ -69,11 +71,11 @@ bool write_memory(void* theirs, const void* ours, std::size_t size) {
 }
 
 std::optional<std::size_t> read_string(std::span<char> buffer, const char* theirs) {
-  return read_page_by_page(buffer, theirs);
+  return read_terminated(buffer, theirs);
 }
 
 std::optional<std::size_t> read_string(std::span<char16_t> buffer, const char16_t* theirs) {
-  return read_page_by_page(buffer, theirs);
+  return read_terminated(buffer, theirs);
 }
 
 }  // namespace platform

@@ -19,6 +19,12 @@ inline constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max(
 
 inline bool IsPresent(const void* pointer) { return pointer != nullptr; }
 
+// Has no branches, so that a loop over a text can be vectorised.
+template <char16_t... kMembers>
+constexpr bool IsOneOf(char16_t c) {
+  return ((c == kMembers) + ...) > 0;
+}
+
 // The length of a terminated string, or the limit. Returns false, and 0, when it cannot be read.
 template <class Char>
 bool LengthClamped(const Char* text, std::size_t limit, std::size_t& length) {

@@ -13,7 +13,7 @@ constexpr std::size_t kWindow = 256;
 constexpr Text kEmptyList{u"\0", 1};
 
 constexpr bool SeparatesWords(char16_t c) {
-  return c <= u' ' || c == u'\'' || c == u'\x91' || c == u'\x92' || c == u'\x94';
+  return IsOneOf<u'\'', u'\x91', u'\x92', u'\x94'>(c) + (c <= u' ') > 0;
 }
 
 bool IsWithin(std::int64_t value, std::int64_t lowest, std::int64_t highest) {
@@ -180,9 +180,18 @@ SpellerError Check(SpellerSession& session, std::uint32_t command, const CheckIn
 }
 
 Text CleanCheckText(Text text, std::span<char16_t> buffer) {
+  // Hyphens are rare and are taken out afterwards, which lets the compiler do this loop many units at a time.
+  char16_t hyphens = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    hyphens += IsOptionalHyphenInText(c);
+    buffer[i] = SeparatesWords(c) ? u' ' : c;
+  }
+  if (hyphens == 0) return {buffer.data(), text.size()};
+
   std::size_t length = 0;
-  for (const char16_t c : text) {
-    if (!IsOptionalHyphenInText(c)) buffer[length++] = SeparatesWords(c) ? u' ' : c;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!IsOptionalHyphenInText(text[i])) buffer[length++] = buffer[i];
   }
   return {buffer.data(), length};
 }

@@ -32,8 +32,8 @@ inline constexpr std::uint32_t kTokenCapacity = 256;
 
 // The hyphens that only mark where a word may be broken. Checked text loses one more than a dictionary's
 // words do.
-constexpr bool IsOptionalHyphen(char16_t c) { return c == u'\xAC' || c == u'\xAD' || c == u'\x1F'; }
-constexpr bool IsOptionalHyphenInText(char16_t c) { return IsOptionalHyphen(c) || c == u'\x97'; }
+constexpr bool IsOptionalHyphen(char16_t c) { return IsOneOf<u'\xAC', u'\xAD', u'\x1F'>(c); }
+constexpr bool IsOptionalHyphenInText(char16_t c) { return IsOptionalHyphen(c) + (c == u'\x97') > 0; }
 
 // Whether the id still names the session.
 SpellerError CheckSession(SpellerId id, const SpellerSession* session);

@@ -16,7 +16,7 @@ constexpr std::size_t kLongestRun = kLongestWord + 1;
 constexpr Text kCapitals = u"ABCDEFGHIJKLMNÑOPQRSTUVWXYZ";
 
 constexpr bool IsPunctuation(char16_t c) {
-  return !IsSmallLetter(c) && Text(u" .,:;([{}]\"«»“”").find(c) != Text::npos;
+  return !IsSmallLetter(c) && (c == u' ' || Text(u".,:;([{}]\"«»“”").find(c) != Text::npos);
 }
 
 bool IsCapital(char16_t c) { return IsCapitalLetter(c) || (c >= u'À' && c <= u'ß'); }

@@ -124,7 +124,8 @@ std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context
     fsm::reset_apply_context_vector(levels);
     // Asked for each time, since another cascade may have replaced the network's table.
     if (!fsm::set_context_parse_table(first)) throw fsm::Error();
-    first.input_cursor = XFUnicodeStringGetUnits(input);
+    first.input_cursor =
+        XFFstReadPlainSymbols(XFUnicodeStringView(input), *first.parse_table, first.input->symbols);
     first.input_reader = XFFstComposeApplyReadSymbol;
     const std::size_t paths = fsm::apply_context_vector(levels);
     return BuildsTree(last) ? last.results->count : paths;

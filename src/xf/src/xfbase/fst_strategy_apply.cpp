@@ -232,6 +232,12 @@ std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnic
   return answer.AllowsFallback() && input && strategy->fallback_labels ? 1 : answer.count;
 }
 
+std::span<const fsm::IO_SEQUENCE> XFFstStrategyApplySequencesUp(XFFstStrategyApply* strategy,
+                                                                const XFUnicodeString* input) {
+  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults);
+  return answer.context ? answer.context->owner->last().results->used() : std::span<const fsm::IO_SEQUENCE>();
+}
+
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy) {
   if (!input || !strategy || !strategy->fallback_labels) return nullptr;
   const Owned<XFUnicodeString> text{XFUnicodeStringCreateCopy(input)};

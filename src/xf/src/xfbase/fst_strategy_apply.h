@@ -52,6 +52,10 @@ XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeStri
 XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input);
 // The number of results that XFFstStrategyApplyUp would give, without building them.
 std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input);
+// The results of applying up as the library holds them, until the strategy's next apply. There is no
+// fallback.
+std::span<const fsm::IO_SEQUENCE> XFFstStrategyApplySequencesUp(XFFstStrategyApply* strategy,
+                                                                const XFUnicodeString* input);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);
 

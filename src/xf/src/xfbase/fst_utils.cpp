@@ -172,6 +172,23 @@ XFErrorCode XFFstAppendLabelName(LABEL_ID id, XFUnicodeString* out) {
   return Append(out, u">");
 }
 
+XFErrorCode XFFstLabelsToText(std::span<const LABEL_ID> labels, XFUnicodeString& out) {
+  // Most symbols are one character, and are stored into room that has been made for them all.
+  XFUnicodeStringClear(&out);
+  for (auto label = labels.begin(); label != labels.end();) {
+    if (const XFErrorCode error = XFUnicodeStringEnsure(&out, XFCount(out.length + labels.size())))
+      return error;
+    char16_t* end = out.units + out.length;
+    for (; label != labels.end() && fsm::label_of(*label).name.size() == 1; ++label)
+      *end++ = fsm::label_of(*label).name[0];
+    *end = u'\0';
+    out.length = XFCount(end - out.units);
+    if (label == labels.end()) break;
+    if (const XFErrorCode error = XFFstAppendLabelText(*label++, &out)) return error;
+  }
+  return kXFOk;
+}
+
 XFUnicodeString* XFFstLabelStringToText(const XFUnicodeString* text) {
   Owned<XFUnicodeString> out{XFUnicodeStringCreateEmpty()};
   const auto render = [&](const Piece& piece) {
@@ -218,6 +235,23 @@ LABEL_ID XFFstReadSymbol(const char16_t* text, const char16_t** end, const fsm::
     vector = node->next;
   }
   return best != NO_LABEL ? best : ReadPiece(text, end);
+}
+
+const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE_TABLE& table,
+                                      fsm::LAB_VECTOR& symbols) {
+  const fsm::NodeVector& root = *table.root;
+  LABEL_ID* const room = symbols.slots.data() + symbols.length;
+  const std::size_t most =
+      settings.escape < root.size() ? 0 : std::min(text.size(), symbols.capacity() - symbols.length);
+  std::size_t count = 0;
+  for (; count < most; ++count) {
+    const fsm::CH_NODE* node = text[count] != 0 && fsm::is_thin(text[count]) ? root[text[count]] : nullptr;
+    if (!node || node->next) break;
+    room[count] = node->id;
+  }
+  symbols.length += count;
+  if (count == text.size()) fsm::lab_vector_push(symbols, NO_LABEL);
+  return text.data() + count;
 }
 
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table) {

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "fsm/lookup/parse_table.h"
+#include "fsm/model/label_vector.h"
 #include "fsm/model/network_vector.h"
 #include "xfbase/unicode_string.h"
 
@@ -43,6 +44,8 @@ XFErrorCode XFFstAppendLabelCodePoint(XFUnicodeString* out, fsm::LABEL_ID id);
 // The label for a reader: its name, or <upper:lower>. The first writes EPSILON as 0 and OTHER as ?.
 XFErrorCode XFFstAppendLabelText(fsm::LABEL_ID id, XFUnicodeString* out);
 XFErrorCode XFFstAppendLabelName(fsm::LABEL_ID id, XFUnicodeString* out);
+// The same for a sequence of labels, in place of what the string holds.
+XFErrorCode XFFstLabelsToText(std::span<const fsm::LABEL_ID> labels, XFUnicodeString& out);
 // A new string with the labels written out and the escapes gone; null when out of memory.
 XFUnicodeString* XFFstLabelStringToText(const XFUnicodeString* text);
 
@@ -57,6 +60,10 @@ XFErrorCode XFFstSymbolArrayToLabels(const char* const* names, fsm::LABEL_ID* la
 // there, or else the first character, which is interned. Gives NO_LABEL, without moving, at the end and on
 // failure.
 fsm::LABEL_ID XFFstReadSymbol(const char16_t* text, const char16_t** end, const fsm::PARSE_TABLE* table);
+// Reads in one go, as XFFstReadSymbol would one by one, the characters that are symbols of the table and
+// begin no longer one. Appends them, and NO_LABEL when that is the whole text, and returns where it stopped.
+const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE_TABLE& table,
+                                      fsm::LAB_VECTOR& symbols);
 // Whether a text of two units or more is one symbol of the table or, without one, the name of a label.
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table);
 
