@@ -1,6 +1,6 @@
-// MinGW's thread library, which the C++ runtime brings along, installs a process-wide exception handler as soon as it
-// is loaded, only so that threads can be named for a debugger. It must not do that to our host. Linked into the DLL,
-// these take the place of the two imports that it uses.
+// MinGW's thread library, which the C++ runtime brings along, installs a process-wide exception handler as
+// soon as it is loaded, only so that threads can be named for a debugger. It must not do that to our host.
+// Linked into the DLL, these take the place of the two imports that it uses.
 
 #ifdef _WIN64
 #define IMPORT_OF(name, argument_bytes) asm("__imp_" #name)

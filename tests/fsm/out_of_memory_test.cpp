@@ -10,12 +10,6 @@ namespace {
 
 class FsmOutOfMemory : public FsmTest {
  protected:
-  void SetUp() override {
-    const test::FailingAllocation failure(0, 0);
-    ::operator delete(::operator new(1, std::nothrow));
-    if (!failure.happened()) GTEST_SKIP() << "`new` cannot be made to fail with a shared C++ runtime";
-  }
-
   // From setting the library up to the number of results. Allocates nothing of its own.
   static std::size_t LoadAndApply(std::FILE* stream) {
     const Owner<NV, free_nv> nv(init_fst_library() ? NV_FROM_STREAM(stream) : nullptr);

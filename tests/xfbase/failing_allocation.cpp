@@ -1,6 +1,8 @@
 #include "tests/xfbase/failing_allocation.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 
 namespace test {
 namespace {
@@ -39,3 +41,22 @@ void* __wrap_realloc(void* block, std::size_t size) {
   return test::FailingAllocation::Strikes() ? nullptr : __real_realloc(block, size);
 }
 }
+
+// A shared C++ runtime would not go through the wrappers, and a sanitizer replaces each form of `new` by
+// itself.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return __wrap_malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size) {
+  if (void* block = operator new(size, std::nothrow)) return block;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }

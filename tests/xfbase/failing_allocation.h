@@ -2,8 +2,8 @@
 
 namespace test {
 
-// While it lives, the calls of malloc, calloc and realloc in the project's code are counted from 0, and those
-// from `first` to `last` fail. Where the C++ runtime is linked in, that includes `new`.
+// While it lives, the calls of malloc, calloc, realloc and `new` in the project's code are counted from 0,
+// and those from `first` to `last` fail.
 class FailingAllocation {
  public:
   FailingAllocation(int first, int last);
