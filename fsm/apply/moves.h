@@ -33,6 +33,12 @@ struct Move {
   LABEL_ID old_value = 0;
 };
 
+// The moves that a state allows on a symbol, in arc order.
+struct Moves {
+  Move first;  // Its label is NO_LABEL when there are none.
+  std::span<const Move> others;
+};
+
 // A move that has been put off, and where the search stood at the time.
 struct Choice {
   Move move;
@@ -49,30 +55,28 @@ class MoveCache {
   // Comes before the other calls, and is the only one that allocates.
   void make_room(std::size_t arc_count) {
     const std::size_t size = std::bit_ceil(std::clamp(arc_count, kFewestPlaces, kMostPlaces));
-    overflow_.reserve(size);
+    others_.reserve(size);
     places_.resize(size);
     mask_ = size - 1;
   }
 
-  // Returns whether the pair is known. Its moves are valid until the next call of remember.
-  bool find(StateRef state, LABEL_ID symbol, std::span<const Move>& moves) const {
+  // Returns whether the pair is known. The other moves are valid until the next call of remember.
+  bool find(StateRef state, LABEL_ID symbol, Moves& moves) const {
     const Place& place = places_[index_of(state, symbol)];
     if (place.state != state || place.symbol != symbol) return false;
-    moves = {place.count > 1 ? &overflow_[place.first] : &place.only, place.count};
+    moves = {place.first, {others_.data() + place.others_start, place.other_count}};
     return true;
   }
 
-  void remember(StateRef state, LABEL_ID symbol, std::span<const Move> moves) {
-    if (moves.size() > kFewestPlaces) return;
-    if (overflow_.size() + moves.size() > places_.size()) {
+  void remember(StateRef state, LABEL_ID symbol, const Moves& moves) {
+    if (moves.others.size() > kFewestPlaces) return;
+    if (others_.size() + moves.others.size() > places_.size()) {
       std::ranges::fill(places_, Place());
-      overflow_.clear();
+      others_.clear();
     }
-    Place& place = places_[index_of(state, symbol)];
-    place = {state, symbol, static_cast<std::uint16_t>(moves.size()),
-             static_cast<std::uint32_t>(overflow_.size())};
-    if (moves.size() == 1) place.only = moves.front();
-    if (moves.size() > 1) overflow_.insert(overflow_.end(), moves.begin(), moves.end());
+    places_[index_of(state, symbol)] = {state, symbol, static_cast<std::uint16_t>(moves.others.size()),
+                                        static_cast<std::uint32_t>(others_.size()), moves.first};
+    others_.insert(others_.end(), moves.others.begin(), moves.others.end());
   }
 
  private:
@@ -82,9 +86,9 @@ class MoveCache {
   struct alignas(32) Place {
     StateRef state = ~StateRef{0};  // No state has this name.
     LABEL_ID symbol = 0;
-    std::uint16_t count = 0;
-    std::uint32_t first = 0;  // In the overflow, of several moves.
-    Move only;
+    std::uint16_t other_count = 0;
+    std::uint32_t others_start = 0;
+    Move first;
   };
 
   // The symbols of one state lie side by side.
@@ -95,7 +99,7 @@ class MoveCache {
   }
 
   std::vector<Place> places_;
-  std::vector<Move> overflow_;
+  std::vector<Move> others_;
   std::size_t mask_ = 0;
 };
 

@@ -64,12 +64,11 @@ class MoveFinder {
     });
   }
 
-  // Serves for any state. The moves are in arc order and valid until the next call. Returns false when out of
-  // memory.
-  bool find(StateRef state, LABEL_ID symbol, std::span<const Move>& moves) {
+  // Serves for any state. The moves are valid until the next call. Returns false when out of memory.
+  bool find(StateRef state, LABEL_ID symbol, Moves& moves) {
     if (cache_.find(state, symbol, moves)) return true;
     const bool complete = scan(state, symbol);
-    moves = context_.search.found.items();
+    moves = found_moves();
     return complete;
   }
 
@@ -89,8 +88,13 @@ class MoveFinder {
       return true;
     });
     // What OTHER in the input can be depends on its position.
-    if (complete && symbol != OTHER) cache_.remember(state, symbol, found.items());
+    if (complete && symbol != OTHER) cache_.remember(state, symbol, found_moves());
     return complete;
+  }
+
+  Moves found_moves() const {
+    const std::span found = context_.search.found.items();
+    return found.empty() ? Moves() : Moves{found.front(), found.subspan(1)};
   }
 
   MoveKind kind_of(LABEL_ID label) const {
@@ -159,10 +163,10 @@ class Traversal {
 
       Move move;
       if (!finder_.find_in_simple_state(arrival, symbol, move)) {
-        std::span<const Move> moves;
-        if (!finder_.find(arrival.target, symbol, moves) || (moves.size() > 1 && !put_off(moves.subspan(1))))
-          return;
-        move = moves.empty() ? Move() : moves.front();
+        Moves moves;
+        if (!finder_.find(arrival.target, symbol, moves)) return;
+        if (!moves.others.empty() && !put_off(moves.others)) return;
+        move = moves.first;
       }
       while (move.label == NO_LABEL || !take(move, position)) {
         if (agenda_.length == 0) return;
