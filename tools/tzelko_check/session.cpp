@@ -9,9 +9,8 @@ namespace {
 std::string Explain(SpellerError error) {
   switch (error) {
     case SPELLER_ERR_MAIN_LEXICON:
-      return "cannot load the lexicon: it must be a network file with Tzelko2a.lex and Tzelko2b.lex beside "
-             "it, "
-             "and its path may have only Windows-1252 characters";
+      return "cannot load the lexicon: it must be a network file with Tzelko2a.lex and Tzelko2b.lex "
+             "beside it, and its path may have only Windows-1252 characters";
     case SPELLER_ERR_FILE_ACCESS:
       return "cannot open the dictionary";
     case SPELLER_ERR_CANNOT_READ:
