@@ -88,6 +88,25 @@ void CheckCorrect(benchmark::State& state, Form form) {
   });
 }
 
+// A page of correct words for each iteration, as a host checks a document.
+void CheckRunningText(benchmark::State& state, Form form) {
+  constexpr std::size_t kWordsOnPage = 1000;
+  const Words& words = TheLanguage().correct_words();
+  std::vector<std::u16string> pages(words.size() / kWordsOnPage);
+  for (std::size_t i = 0; i < pages.size() * kWordsOnPage; ++i) pages[i / kWordsOnPage] += words[i] + u' ';
+
+  TimeWords(state, form, pages, [](Session& session, std::u16string_view page) {
+    while (!page.empty()) {
+      const CheckStatusRecord result = session.Check(SPELLER_CMD_VERIFY, page);
+      if (result.status != SPELLER_STATUS_NO_ERRORS) return false;
+      page.remove_prefix(result.processed_length);
+    }
+    return true;
+  });
+  state.counters["per_word"] = {kWordsOnPage,
+                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert};
+}
+
 void CheckMisspelled(benchmark::State& state, Form form) {
   TimeWords(state, form, TheLanguage().misspelled_words(), [](Session& session, std::u16string_view word) {
     return session.Check(SPELLER_CMD_VERIFY, word).status == SPELLER_STATUS_UNKNOWN_WORD;
@@ -102,6 +121,8 @@ void Suggest(benchmark::State& state, Form form) {
 
 BENCHMARK_CAPTURE(Load, standard, Form::standard)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, compacted, Form::compacted)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CheckRunningText, standard, Form::standard)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CheckRunningText, compacted, Form::compacted)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(CheckCorrect, standard, Form::standard);
 BENCHMARK_CAPTURE(CheckCorrect, compacted, Form::compacted);
 BENCHMARK_CAPTURE(CheckMisspelled, standard, Form::standard);
