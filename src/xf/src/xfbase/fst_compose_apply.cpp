@@ -81,8 +81,10 @@ fsm::APPLY_CONTEXT* XFFstComposeApplyMakeContext(fsm::NV* nv, XFFstDirection dir
       return nullptr;
     }
     if (nv->nets.size() > 1) {
-      fsm::replace_parse_table(*context->owner->first().network, input_side,
-                               XFFstMakeCommonParseTable(nv, input_side));
+      // The first network's own table would cut the symbols of the others into characters.
+      fsm::PARSE_TABLE* common = XFFstMakeCommonParseTable(nv, input_side);
+      if (!common && XFFstHasLongSymbols(nv, input_side)) return nullptr;
+      fsm::replace_parse_table(*context->owner->first().network, input_side, common);
     }
     return context.release();
   });

@@ -319,12 +319,14 @@ fsm::ALPHABET* make_common_label_alph(const fsm::NV* nv) {
   });
 }
 
+bool XFFstHasLongSymbols(const fsm::NV* nv, fsm::Side side) {
+  const auto has_some = [&](const fsm::NETWORK* net) { return XFFstAlphabetWidth(net->labels, side) > 1; };
+  return nv && std::ranges::any_of(nv->nets, has_some);
+}
+
 fsm::PARSE_TABLE* XFFstMakeCommonParseTable(const fsm::NV* nv, fsm::Side side) {
-  const auto has_long_symbols = [&](const fsm::NETWORK* net) {
-    return XFFstAlphabetWidth(net->labels, side) > 1;
-  };
-  if (!nv || std::ranges::none_of(nv->nets, has_long_symbols)) return nullptr;
-  const fsm::OwnedAlphabet labels(make_common_label_alph(nv));
+  const fsm::OwnedAlphabet labels(XFFstHasLongSymbols(nv, side) ? make_common_label_alph(nv) : nullptr);
+  if (!labels) return nullptr;
   return XFFstGuarded<fsm::PARSE_TABLE*>(nullptr,
                                          [&] { return fsm::make_parse_table(nullptr, labels.get(), side); });
 }

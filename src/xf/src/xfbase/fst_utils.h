@@ -80,7 +80,9 @@ int XFFstAlphabetWidth(const fsm::ALPHABET* alph, fsm::Side side);
 
 // A new binary vector of the labels of all the networks; null on failure.
 fsm::ALPHABET* make_common_label_alph(const fsm::NV* nv);
-// A new table of that alphabet; null when no symbol of the side is longer than one character, and on failure.
+// Whether some symbol on that side of the networks is longer than one character.
+bool XFFstHasLongSymbols(const fsm::NV* nv, fsm::Side side);
+// A new table of their common alphabet; null when no symbol is that long, and on failure.
 fsm::PARSE_TABLE* XFFstMakeCommonParseTable(const fsm::NV* nv, fsm::Side side);
 
 inline constexpr int kXFDefaultThreshold = -1;
