@@ -17,7 +17,8 @@ constexpr std::size_t kUsualThreshold = 29;
 struct Settings {
   char32_t escape = XFFstMakeLabelCodePoint(NO_LABEL);
   fsm::ErrorHook outer_hook = nullptr;
-} settings;
+};
+constinit Settings settings;
 
 bool IsLabel(LABEL_ID id) { return fsm::label_table && id < fsm::label_count(); }
 
