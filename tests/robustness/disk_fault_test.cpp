@@ -1,0 +1,131 @@
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "tests/robustness/linked_host.h"
+
+namespace test {
+namespace {
+
+enum class Fault { kError, kDiskFull, kDeath };
+
+// Strikes at the n-th write, flush or rename. A full disk takes half of that write and nothing after it.
+struct Saboteur {
+  bool happened() const { return calls > n; }
+
+  bool Strikes() {
+    if (calls++ == n && fault == Fault::kDeath) raise(SIGKILL);
+    errno = fault == Fault::kDiskFull ? ENOSPC : EIO;
+    return fault == Fault::kDiskFull ? happened() : calls == n + 1;
+  }
+
+  Fault fault;
+  int n;
+  int calls = 0;
+};
+Saboteur* saboteur = nullptr;
+
+struct Change {
+  const char* name;
+  SpellerError (*make)(const LinkedHost& host);
+  SpellerError failure;
+  const char* new_bytes;
+};
+
+constexpr Change kChanges[] = {
+    {"add", [](const LinkedHost& host) { return SpellerAddUdr(host.id, host.dictionary(), u"ipurtargi"); },
+     SPELLER_ERR_INVALID_ENTRY, "#LID1069\r\nzizare|{mota:3}\r\nipurtargi|{mota:3}\r\n"},
+    {"delete", [](const LinkedHost& host) { return SpellerDelUdr(host.id, host.dictionary(), u"zizare"); },
+     SPELLER_ERR_FILE_ACCESS, "#LID1069\r\n"},
+    {"clear", [](const LinkedHost& host) { return SpellerClearUdr(host.id, host.dictionary()); },
+     SPELLER_ERR_CANNOT_CLEAR, "#LID1069\r\n"},
+};
+
+SpellerError MakeSabotaged(const Change& change, const LinkedHost& host, Saboteur& plan) {
+  saboteur = &plan;
+  const SpellerError answer = change.make(host);
+  saboteur = nullptr;
+  return answer;
+}
+
+// Returns whether the change got as far as the fault.
+bool FailOnce(const Change& change, Saboteur plan) {
+  SCOPED_TRACE(testing::Message() << change.name << ", fault " << static_cast<int>(plan.fault) << " at "
+                                  << plan.n);
+  const Files files;
+  const std::string old_bytes = files.DictionaryBytes();
+  const auto count_files = [&] {
+    return std::distance(std::filesystem::directory_iterator(files.folder.path()), {});
+  };
+  const auto file_count = count_files();
+  LinkedHost host(files);
+
+  const SpellerError answer = MakeSabotaged(change, host, plan);
+  EXPECT_THAT(answer, testing::AnyOf(SPELLER_OK, change.failure));
+  EXPECT_EQ(files.DictionaryBytes(), answer == SPELLER_OK ? change.new_bytes : old_bytes);
+  const WordSet saved = files.WordsInDictionary();
+  EXPECT_EQ(host.ListedWords(), saved);
+  EXPECT_EQ(host.Accepts(u"zizarea"), saved.contains(u"zizare"));
+  EXPECT_EQ(host.Accepts(u"ipurtargia"), saved.contains(u"ipurtargi"));
+  EXPECT_EQ(count_files(), file_count) << "a draft was left behind";
+  return plan.happened();
+}
+
+TEST(DiskFaults, AFailedChangeLeavesFileAndListAsTheyWere) {
+  int faults = 0;
+  for (const Change& change : kChanges) {
+    for (const Fault fault : {Fault::kError, Fault::kDiskFull}) {
+      int n = 0;
+      while (FailOnce(change, {fault, n})) ++n;
+      EXPECT_GE(n, 2) << "a change is at least a write and a flush";
+      faults += n;
+    }
+  }
+  std::printf("%d faults injected\n", faults);
+}
+
+TEST(DiskFaults, AProcessKilledInAChangeLeavesTheOldFileOrTheNewAndCostsOneCall) {
+  int deaths = 0;
+  for (const Change& change : kChanges) {
+    for (Saboteur plan{Fault::kDeath, 0};; ++plan.n, ++deaths) {
+      const Files files;
+      const std::string old_bytes = files.DictionaryBytes();
+      LinkedHost host(files);
+      const int status = WaitFor(StartChild([&] { return MakeSabotaged(change, host, plan) == SPELLER_OK; }));
+      if (status == 0) break;
+      ASSERT_TRUE(WIFSIGNALED(status)) << change.name << plan.n;
+      EXPECT_THAT(files.DictionaryBytes(), testing::AnyOf(old_bytes, change.new_bytes))
+          << change.name << plan.n;
+      EXPECT_EQ(host.Check(SPELLER_CMD_VERIFY, u"etxea"), SPELLER_ERR_MUTEX);
+      EXPECT_TRUE(host.Accepts(u"etxea"));
+    }
+  }
+  EXPECT_GT(deaths, 0);
+  std::printf("%d processes killed\n", deaths);
+}
+
+}  // namespace
+}  // namespace test
+
+extern "C" {
+
+ssize_t __real_write(int descriptor, const void* bytes, std::size_t count);
+int __real_fsync(int descriptor);
+int __real_rename(const char* from, const char* to);
+
+ssize_t __wrap_write(int descriptor, const void* bytes, std::size_t count) {
+  if (!test::saboteur || !test::saboteur->Strikes()) return __real_write(descriptor, bytes, count);
+  const bool just_full =
+      test::saboteur->fault == test::Fault::kDiskFull && test::saboteur->calls == test::saboteur->n + 1;
+  return just_full ? __real_write(descriptor, bytes, count / 2) : -1;
+}
+
+int __wrap_fsync(int descriptor) {
+  return test::saboteur && test::saboteur->Strikes() ? -1 : __real_fsync(descriptor);
+}
+
+int __wrap_rename(const char* from, const char* to) {
+  return test::saboteur && test::saboteur->Strikes() ? -1 : __real_rename(from, to);
+}
+}
