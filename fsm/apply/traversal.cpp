@@ -216,17 +216,14 @@ class Traversal {
   }
 
   bool cross_flag(Move& step) {
-    if (ALPHABET* flag_register = context_.flag_register) {
-      const FLAG_DIACR& flag = *label_of(input_side_.symbols[step.label]).flag;
-      step.attribute = flag.attribute;
-      step.old_value = flag_register->items[flag.attribute];
-      if (!flag_action(*flag_register, flag)) return false;
-    }
-    if (closes_loop(step)) {
-      undo_flag(step);
-      return false;
-    }
-    return true;
+    if (!context_.flag_register) return !closes_loop(step);
+    const FLAG_DIACR& flag = *label_of(input_side_.symbols[step.label]).flag;
+    step.attribute = flag.attribute;
+    step.old_value = context_.flag_register->items[flag.attribute];
+    if (!flag_action(*context_.flag_register, flag)) return false;
+    const bool loops = closes_loop(step);
+    if (loops) undo_flag(step);
+    return !loops;
   }
 
   bool closes_loop(const Move& move) {
