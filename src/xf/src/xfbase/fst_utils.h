@@ -28,7 +28,7 @@ XFErrorCode XFFstTerminate();
 
 inline constexpr char32_t kXFFirstLabelCodePoint = 0xF0000;
 
-constexpr char32_t XFFstMakeLabelCodePoint(fsm::LABEL_ID id) { return kXFFirstLabelCodePoint + id; }
+constexpr char32_t XFFstMakeLabelCodePoint(fsm::LABEL_ID id) noexcept { return kXFFirstLabelCodePoint + id; }
 constexpr bool XFFstIsLabelCodePoint(char32_t code_point) {
   return code_point >= kXFFirstLabelCodePoint && code_point <= XFFstMakeLabelCodePoint(fsm::NO_LABEL);
 }
