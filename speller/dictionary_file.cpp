@@ -109,6 +109,8 @@ bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
     const bool movable = known && CanBeStored(entry.line.substr(0, 1));
     lines.emplace(movable ? known - slot.entries.data() : kUnlimited, entry.line);
   }
+  // When such a word has to come first, a line of one blank, which is no entry, ends the header before it.
+  if (!lines.empty() && lines.begin()->second.starts_with(kHeaderMark)) WriteUdrLine(rewritten, u" ");
   for (const auto& [place, line] : lines) {
     if (WriteUdrLine(rewritten, line) != SPELLER_OK) return false;
   }

@@ -6,7 +6,6 @@ namespace speller {
 namespace {
 
 constexpr Text kTagStart = u"|{mota:";
-constexpr char16_t kHeaderMark = u'#';
 constexpr std::size_t kLongestLineRead = 1023;
 
 std::size_t UnitSize(const UdrFile& file) { return IsUtf16File(file) ? sizeof(char16_t) : 1; }

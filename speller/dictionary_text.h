@@ -12,6 +12,7 @@ namespace speller {
 
 inline constexpr std::string_view kByteOrderMark = "\xFF\xFE";
 inline constexpr Text kLineEnd = u"\r\n";
+inline constexpr char16_t kHeaderMark = u'#';
 
 // A file's bytes in memory. It is read at the position and written at the end.
 struct UdrFile {

@@ -117,6 +117,8 @@ TEST_F(DictionaryFiles, DeletingOneWordCostsNoOtherItsPlace) {
   EXPECT_TRUE(session.Accepts(u"EAJko"));
   EXPECT_EQ(session.List(session.Open(folder / "user.dic", SPELLER_LEXICON_USER).handle),
             (Words{u"#bb", u"EAJ"}));
+  EXPECT_EQ(Delete(user, u"EAJ"), SPELLER_OK);
+  EXPECT_EQ(session.List(session.Open(folder / "user.dic", SPELLER_LEXICON_USER).handle), Words{u"#bb"});
 }
 
 TEST_F(DictionaryFiles, DeletingKeepsWhatAnotherProcessHasDone) {
