@@ -2,6 +2,7 @@
 
 BUILD_PACKAGES=(g++ cmake ninja-build flex libfl-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm-14)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
