@@ -39,7 +39,9 @@ void FinishLastLine(UdrFile& file) {
   if (file.bytes.empty() || file.bytes == kByteOrderMark) return;
   file.position = file.bytes.size();
   UnreadUdrChar(file);
-  if (ReadUdrChar(file) != u'\n') WriteUdrText(file, kLineEnd);
+  const std::optional last = ReadUdrChar(file);
+  // A second CR would make the first a part of the word.
+  if (last != u'\n') WriteUdrText(file, last == u'\r' ? kLineEnd.substr(1) : kLineEnd);
 }
 
 // Another process may have deleted a word that the list still has, and adding it must save it again.
