@@ -107,12 +107,11 @@ bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
   for (ListEntry entry; without_word && ReadEntry(*file, slot, entry);) {
     if (entry.line.empty() || (!entry.word.empty() && CompareWords(entry.word, *without_word) == 0)) continue;
     const ListEntry* known = FindListEntry(slot, entry.word, Match::kWholeWord);
-    // At the top, a word that begins like a header line would become one.
-    const bool movable = known && CanBeStored(entry.line.substr(0, 1));
+    const bool movable = known && !BeginsLikeHeader(entry.line);
     lines.emplace(movable ? known - slot.entries.data() : kUnlimited, entry.line);
   }
-  // When such a word has to come first, a line of one blank, which is no entry, ends the header before it.
-  if (!lines.empty() && lines.begin()->second.starts_with(kHeaderMark)) WriteUdrLine(rewritten, u" ");
+  // A line with only a blank is no entry, but ends the header.
+  if (!lines.empty() && BeginsLikeHeader(lines.begin()->second)) WriteUdrLine(rewritten, u" ");
   for (const auto& [place, line] : lines) {
     if (WriteUdrLine(rewritten, line) != SPELLER_OK) return false;
   }

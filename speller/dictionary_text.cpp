@@ -6,6 +6,7 @@ namespace speller {
 namespace {
 
 constexpr Text kTagStart = u"|{mota:";
+constexpr char16_t kHeaderMark = u'#';
 constexpr std::size_t kLongestLineRead = 1023;
 
 std::size_t UnitSize(const UdrFile& file) { return IsUtf16File(file) ? sizeof(char16_t) : 1; }
@@ -81,6 +82,8 @@ void SkipHeader(UdrFile& file) {
   for (std::u16string rest; SkipOne(file, {&kHeaderMark, 1});) ReadLine(file, rest);
   SkipEmptyLines(file);
 }
+
+bool BeginsLikeHeader(Text line) { return line.starts_with(kHeaderMark) || line.starts_with(u'\r'); }
 
 Text WithoutTrailingBlanks(Text text) { return text.substr(0, text.find_last_not_of(u" \t") + 1); }
 

@@ -12,7 +12,6 @@ namespace speller {
 
 inline constexpr std::string_view kByteOrderMark = "\xFF\xFE";
 inline constexpr Text kLineEnd = u"\r\n";
-inline constexpr char16_t kHeaderMark = u'#';
 
 // A file's bytes in memory. It is read at the position and written at the end.
 struct UdrFile {
@@ -37,6 +36,8 @@ SpellerError WriteUdrLine(UdrFile& file, Text line);
 bool ReadLineFields(UdrFile& file, ListEntry& fields);
 // Moves past the header: empty lines, lines that begin with '#', and empty lines again.
 void SkipHeader(UdrFile& file);
+// Whether the header would take in some of the line if that came right after it.
+bool BeginsLikeHeader(Text line);
 
 Text WithoutTrailingBlanks(Text text);
 // Whether a line that begins with the word reads back as an entry for it.
