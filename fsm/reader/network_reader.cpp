@@ -13,6 +13,8 @@ namespace {
 
 // A file's networks become the levels of a cascade, each of which takes stack, and each may take a mapping.
 constexpr std::size_t kMostNetworks = 256;
+// Each property is compared with all before it, and a small file could hold enough to take minutes.
+constexpr std::int32_t kMostProperties = 1000;
 
 // By their bit in a record's flag word.
 constexpr NetFlag kFileFlags[] = {
@@ -139,7 +141,8 @@ void set_network_flags(std::int32_t flag_word, NETWORK& net) {
 }
 
 bool get_properties(NETWORK& net, ByteSource& source, std::int32_t count) {
-  for (; count > 0; --count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i == kMostProperties) invalid_file("too many properties", count);
     Name name(get_string(source).release());
     std::unique_ptr value = name ? get_object(source) : nullptr;
     if (!value || !ADD_PROP(net, std::move(name), std::move(value))) return false;

@@ -322,6 +322,8 @@ TEST_F(Reader, RefusesInvalidRecordsWhateverTheHookDoes) {
       {property(Hex("06 41")), "[Out of memory|GET_BYTE_BLOCK|0]"},
       {property(Hex("06") + huge), "Read error"},
       {property(nested), "nested too deeply"},
+      {Record({}, {.properties = std::vector<netwriter::Property>(1001, {u"P", Hex("00 00")})}),
+       "too many properties"},
       {Compacted(1, 0, Hex("60 00"), 4), "arc block outside the file"},
       {Compacted(1, 3, Hex("60 00")), "start state outside the arc block"},
       {Compacted(1, -1, Hex("60 00")), "start state outside the arc block"},
