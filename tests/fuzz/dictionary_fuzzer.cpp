@@ -171,7 +171,8 @@ std::vector<std::string> Seeds() {
 
   std::vector<std::string> seeds = {"x=1\n." + full};
   for (const std::string type : {"u", "x"}) {
-    for (const std::string& file : {narrow, wide, std::string(), std::string(kByteOrderMark)}) {
+    for (const std::string& file : {narrow, wide, std::string(), std::string(kByteOrderMark),
+                                    std::string("zizare\n\rb\n#c\n\xFF\xFE\r")}) {
       seeds.push_back(type + "+1Irun\n-0zizare\n=1\n+6\xFF\x01\x42o\n." + file);
       seeds.push_back(type + "!0\n+2ur\n+3Ur\n." + file);
     }
