@@ -7,9 +7,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Lexicons = SpellerTest;
+using LexiconFiles = SpellerTest;
 
-TEST_F(Lexicons, TheOpenRecordsAreCheckedAndFilledIn) {
+TEST_F(LexiconFiles, TheOpenRecordsAreCheckedAndFilledIn) {
   const std::u16string path = folder.Write("user.dic", "").u16string();
   std::u16string text(8, u'#');
   LexOpenRecord open{path.c_str(), 0, SPELLER_LEXICON_USER, 1033};
@@ -30,7 +30,7 @@ TEST_F(Lexicons, TheOpenRecordsAreCheckedAndFilledIn) {
     EXPECT_EQ(session.Open(path, type).error, SPELLER_ERR_UNSUPPORTED);
 }
 
-TEST_F(Lexicons, ASessionHasOneMainLexiconAtATime) {
+TEST_F(LexiconFiles, ASessionHasOneMainLexiconAtATime) {
   const Opened again = session.Open(folder / "TZELKO2.LEX", SPELLER_LEXICON_MAIN);
   EXPECT_EQ(std::tuple(again.error, again.handle, again.read_only),
             std::tuple(SPELLER_OK, main_lexicon, true));
@@ -49,7 +49,7 @@ TEST_F(Lexicons, ASessionHasOneMainLexiconAtATime) {
   EXPECT_TRUE(session.Accepts(u"etxea"));
 }
 
-TEST_F(Lexicons, OnlyAnOpenLexiconThatNoOtherSessionNeedsCanBeClosed) {
+TEST_F(LexiconFiles, OnlyAnOpenLexiconThatNoOtherSessionNeedsCanBeClosed) {
   Session other(library);
   const LexiconHandle others_main = other.Open(main_path, SPELLER_LEXICON_MAIN).handle;
   const LexiconHandle closed = OpenFile("user.dic", "");
@@ -67,7 +67,7 @@ TEST_F(Lexicons, OnlyAnOpenLexiconThatNoOtherSessionNeedsCanBeClosed) {
   EXPECT_TRUE(session.Accepts(u"bat"));
 }
 
-TEST_F(Lexicons, AMissingFileIsCreatedOnlyOnRequestAndAnExistingOneIsKept) {
+TEST_F(LexiconFiles, AMissingFileIsCreatedOnlyOnRequestAndAnExistingOneIsKept) {
   for (const std::uint32_t type : {SPELLER_LEXICON_USER, SPELLER_LEXICON_EXCLUSION}) {
     const fs::path name = u"ñж" + std::u16string(type, u'x');
     EXPECT_EQ(session.Open(folder / name, type).error, SPELLER_ERR_FILE_ACCESS);
@@ -81,7 +81,7 @@ TEST_F(Lexicons, AMissingFileIsCreatedOnlyOnRequestAndAnExistingOneIsKept) {
   }
 }
 
-TEST_F(Lexicons, APathThatIsTooLongIsNotCutToAnotherFilesName) {
+TEST_F(LexiconFiles, APathThatIsTooLongIsNotCutToAnotherFilesName) {
   folder.Write("a", "qq");
   std::u16string longest = folder.path().u16string();
   longest.resize(SPELLER_MAX_PATH_LENGTH - 1, u'/');
@@ -92,7 +92,7 @@ TEST_F(Lexicons, APathThatIsTooLongIsNotCutToAnotherFilesName) {
   EXPECT_EQ(other.Open(longest, SPELLER_LEXICON_USER).error, SPELLER_OK);
 }
 
-TEST_F(Lexicons, TheExclusionListIsTheLastOneThatCouldBeOpened) {
+TEST_F(LexiconFiles, TheExclusionListIsTheLastOneThatCouldBeOpened) {
   const LexiconHandle first = OpenFile("first.dic", "bat", SPELLER_LEXICON_EXCLUSION);
   OpenFile("second.dic", "bi", SPELLER_LEXICON_EXCLUSION);
   EXPECT_EQ(session.Open(folder / "missing", SPELLER_LEXICON_EXCLUSION).error, SPELLER_ERR_FILE_ACCESS);
