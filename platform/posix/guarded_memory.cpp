@@ -59,7 +59,9 @@ AddressRange ask_for_own_stack() {
 }  // namespace
 
 AddressRange own_stack() {
-  thread_local const AddressRange stack = ask_for_own_stack();
+  // In the usual model the loader allocates this at a thread's first call, and ends the process when it
+  // cannot.
+  [[gnu::tls_model("initial-exec")]] thread_local const AddressRange stack = ask_for_own_stack();
   return stack;
 }
 
