@@ -88,8 +88,10 @@ std::size_t FileMappingCount() {
 int StartChild(const std::function<bool()>& work) {
   std::fflush(nullptr);
   const pid_t child = fork();
-  if (child == 0) _exit(work() && !testing::Test::HasFailure() ? 0 : 1);
-  return child;
+  if (child != 0) return child;
+  const bool succeeded = work() && !testing::Test::HasFailure();
+  std::fflush(stdout);
+  _exit(succeeded ? 0 : 1);
 }
 
 int WaitFor(int child) {

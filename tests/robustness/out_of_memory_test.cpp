@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 
 #include "fsm/model/label.h"
 #include "tests/robustness/linked_host.h"
+#include "tests/support/host.h"
 #include "tests/xfbase/failing_allocation.h"
 
 namespace test {
@@ -31,10 +34,11 @@ Answers Live(LinkedHost& host, const Files& files, bool clear) {
 
 void ExpectDocumented(const Answers& answers) {
   const auto usual = AnyOf(SPELLER_OK, SPELLER_ERR_BAD_ARGUMENT, SPELLER_ERR_INVALID_ID, SPELLER_ERR_MUTEX);
-  const auto of_lists = AnyOf(usual, SPELLER_ERR_INVALID_LEXICON, SPELLER_ERR_LIST_FULL);
+  const auto of_lists =
+      AnyOf(usual, SPELLER_ERR_FILE_ACCESS, SPELLER_ERR_INVALID_LEXICON, SPELLER_ERR_LIST_FULL);
   EXPECT_THAT(answers.init, usual);
   EXPECT_THAT(answers.main, AnyOf(usual, SPELLER_ERR_MAIN_LEXICON));
-  EXPECT_THAT(answers.dictionary, AnyOf(usual, SPELLER_ERR_CANNOT_READ));
+  EXPECT_THAT(answers.dictionary, AnyOf(usual, SPELLER_ERR_FILE_ACCESS, SPELLER_ERR_CANNOT_READ));
   EXPECT_THAT(answers.verify, usual);
   EXPECT_THAT(answers.suggest, usual);
   EXPECT_THAT(answers.change, of_lists);
@@ -79,9 +83,19 @@ bool LiveWithFailures(const Files& files, int first, int last, bool clear) {
   return happened;
 }
 
+// Keeps thousands of "Out of memory" lines out of the log. A sanitizer writes to the descriptor, and is
+// heard.
+class OutOfMemory : public testing::Test {
+ protected:
+  ~OutOfMemory() override { stderr = real_stderr_; }
+
+ private:
+  const platform::File nowhere_{std::fopen("/dev/null", "w")};
+  std::FILE* const real_stderr_ = std::exchange(stderr, nowhere_.get());
+};
+
 // Under the sanitizers, a leak in any of the lives fails the program.
-TEST(OutOfMemory, AnyAllocationOfAWholeLifeMayFail) {
-  testing::internal::CaptureStderr();
+TEST_F(OutOfMemory, AnyAllocationOfAWholeLifeMayFail) {
   int lives = 0;
   for (const netwriter::Form form : {netwriter::Form::standard, netwriter::Form::compacted}) {
     const Files files(form);
@@ -95,9 +109,51 @@ TEST(OutOfMemory, AnyAllocationOfAWholeLifeMayFail) {
     files.ResetDictionary();
     EXPECT_TRUE(LinkedHost(files).Accepts(u"zizarea"));
   }
-  testing::internal::GetCapturedStderr();
   EXPECT_GT(lives, 0);
   std::printf("%d lives ran out of memory\n", lives);
+}
+
+// Much is set up only once in a process or a thread, which the lives above never see fail. Returns whether
+// the first of the failing allocations was reached.
+bool StartWithFailures(const Library& library, const Files& files, int first, int last) {
+  const SpellerInitRecord init{SPELLER_API_VERSION};
+  const LexOpenRecord open{files.lexicon.c_str(), false, SPELLER_LEXICON_MAIN, SPELLER_LANGUAGE_BASQUE};
+  LexInfoRecord info{};
+  const CheckInputRecord input{u"etxaa", &info.handle, 5, 1, SPELLER_STATE_NEW, 0, 5};
+  LinkedHost buffers;
+  SpellerId id = 0;
+
+  std::optional<FailingAllocation> failure(std::in_place, first, last);
+  library.SpellerInit(&id, &init);
+  library.SpellerOpenLex(id, &open, &info);
+  library.SpellerCheck(id, SPELLER_CMD_SUGGEST, &input, &buffers.result);
+  const bool happened = failure->happened();
+  failure.reset();
+
+  // The first session is still open, so this one gets whatever that has left of the networks.
+  Session session(library);
+  EXPECT_EQ(session.Open(files.lexicon, SPELLER_LEXICON_MAIN).error, SPELLER_OK);
+  EXPECT_EQ(session.Suggest(u"etxaa"), Words{u"etxea"});
+  return happened;
+}
+
+TEST_F(OutOfMemory, AnyAllocationOfANewlyLoadedLibraryMayFail) {
+  constexpr int kNotReached = 77;
+  const Files files;
+  const Library library;
+  const auto start = [&](int first, int last) {
+    const int status = WaitFor(StartChild([&] {
+      if (!StartWithFailures(library, files, first, last) && !HasFailure()) _exit(kNotReached);
+      return true;
+    }));
+    if (WEXITSTATUS(status) == kNotReached) return false;
+    EXPECT_EQ(status, 0) << "allocations " << first << " to " << last;
+    return true;
+  };
+  int n = 0;
+  for (; !HasFailure() && start(n, n); ++n) start(n, INT_MAX);
+  EXPECT_GT(n, 0);
+  std::printf("%d processes ran out of memory\n", 2 * n);
 }
 
 }  // namespace
