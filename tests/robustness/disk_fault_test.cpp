@@ -8,16 +8,22 @@
 namespace test {
 namespace {
 
-enum class Fault { kError, kDiskFull, kDeath };
+enum class Fault { kError, kDiskFull, kShortWrite, kInterrupted, kDeath };
 
-// Strikes at the n-th write, flush or rename. A full disk takes half of that write and nothing after it.
+// Strikes at the n-th write, flush or rename. A full disk takes half of that write and nothing after it;
+// after a short write or an interruption the disk is well.
 struct Saboteur {
   bool happened() const { return calls > n; }
 
   bool Strikes() {
     if (calls++ == n && fault == Fault::kDeath) raise(SIGKILL);
-    errno = fault == Fault::kDiskFull ? ENOSPC : EIO;
+    errno = fault == Fault::kDiskFull ? ENOSPC : fault == Fault::kInterrupted ? EINTR : EIO;
     return fault == Fault::kDiskFull ? happened() : calls == n + 1;
+  }
+
+  bool Fails() { return Strikes() && fault != Fault::kShortWrite; }
+  bool HalvesWrite() const {
+    return calls == n + 1 && (fault == Fault::kDiskFull || fault == Fault::kShortWrite);
   }
 
   Fault fault;
@@ -63,6 +69,11 @@ bool FailOnce(const Change& change, Saboteur plan) {
 
   const SpellerError answer = MakeSabotaged(change, host, plan);
   EXPECT_THAT(answer, testing::AnyOf(SPELLER_OK, change.failure));
+  if (plan.fault == Fault::kShortWrite) {
+    EXPECT_EQ(answer, SPELLER_OK);
+  } else if (plan.fault != Fault::kInterrupted && plan.n < 2) {
+    EXPECT_EQ(answer, change.failure) << "the bytes were not both written and flushed";
+  }
   EXPECT_EQ(files.DictionaryBytes(), answer == SPELLER_OK ? change.new_bytes : old_bytes);
   const WordSet saved = files.WordsInDictionary();
   EXPECT_EQ(host.ListedWords(), saved);
@@ -75,7 +86,7 @@ bool FailOnce(const Change& change, Saboteur plan) {
 TEST(DiskFaults, AFailedChangeLeavesFileAndListAsTheyWere) {
   int faults = 0;
   for (const Change& change : kChanges) {
-    for (const Fault fault : {Fault::kError, Fault::kDiskFull}) {
+    for (const Fault fault : {Fault::kError, Fault::kDiskFull, Fault::kShortWrite, Fault::kInterrupted}) {
       int n = 0;
       while (FailOnce(change, {fault, n})) ++n;
       EXPECT_GE(n, 2) << "a change is at least a write and a flush";
@@ -116,16 +127,14 @@ int __real_rename(const char* from, const char* to);
 
 ssize_t __wrap_write(int descriptor, const void* bytes, std::size_t count) {
   if (!test::saboteur || !test::saboteur->Strikes()) return __real_write(descriptor, bytes, count);
-  const bool just_full =
-      test::saboteur->fault == test::Fault::kDiskFull && test::saboteur->calls == test::saboteur->n + 1;
-  return just_full ? __real_write(descriptor, bytes, count / 2) : -1;
+  return test::saboteur->HalvesWrite() ? __real_write(descriptor, bytes, count / 2) : -1;
 }
 
 int __wrap_fsync(int descriptor) {
-  return test::saboteur && test::saboteur->Strikes() ? -1 : __real_fsync(descriptor);
+  return test::saboteur && test::saboteur->Fails() ? -1 : __real_fsync(descriptor);
 }
 
 int __wrap_rename(const char* from, const char* to) {
-  return test::saboteur && test::saboteur->Strikes() ? -1 : __real_rename(from, to);
+  return test::saboteur && test::saboteur->Fails() ? -1 : __real_rename(from, to);
 }
 }

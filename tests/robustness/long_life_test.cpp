@@ -80,5 +80,29 @@ TEST(LongLife, AHostMayCheckFromItsExitHandlersAndFromThreadsThatOutliveThem) {
   }
 }
 
+// A handler that is registered while the program's destructors run comes after those of every library.
+void (*last_exit_handler)(int, void*) = nullptr;
+[[gnu::destructor]] void RegisterLastExitHandler() {
+  if (last_exit_handler) on_exit(last_exit_handler, nullptr);
+}
+
+const ChildTask kCallAfterCleanUp("call-after-clean-up", []() -> int {
+  static const auto* library = new Library;
+  static auto* old_session = new Session(*library);
+  old_session->Open(Files().lexicon, SPELLER_LEXICON_MAIN);
+  last_exit_handler = [](int, void*) {
+    std::filesystem::remove_all(library->folder.path());
+    if (old_session->Verify(u"etxea").error != SPELLER_ERR_INVALID_ID) _exit(1);
+    Session session(*library);
+    session.Open(Files().lexicon, SPELLER_LEXICON_MAIN);
+    _exit(session.Accepts(u"etxea") ? 0 : 1);
+  };
+  return 1;
+});
+
+TEST(LongLife, CallsAfterTheLibrarysOwnCleanUpAtExitAreAnswered) {
+  EXPECT_TRUE(RunInChildProcess(kCallAfterCleanUp));
+}
+
 }  // namespace
 }  // namespace test
