@@ -13,6 +13,8 @@
 namespace fuzz {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr std::uint8_t kFirstUnusual = 0xF0;
 constexpr int kMostCalls = 40;
 constexpr const char* kListNames[] = {"one.dic", "two.dic"};
@@ -101,6 +103,25 @@ void Options() {
   Expect(SpellerGetOptions(id, selector, Pointer(&value)), {SPELLER_ERR_UNSUPPORTED});
 }
 
+// Networks that answer nearly every word, with results that are empty, huge or malformed.
+std::filesystem::path WriteOddLexicons() {
+  using namespace netwriter;
+  const std::u16string huge(400, u'w');
+  Network main;
+  Network analyser;
+  main.AddArc(kStart, {kOther, kOther}, kStart);
+  for (const std::u16string& tail : {u"w"s, u"9w9"s, u"π"s, huge}) main.Accept(Pair(u"", tail));
+  analyser.AddArc(kStart, {kOther, kOther}, kStart);
+  analyser.Accept(Pair(u"", u"z"));
+  for (const std::u16string& tail : {u"_"s, u"+-+"s, u"/"s, huge, huge + u"_"})
+    analyser.Accept(Pair(tail, u"k"));
+
+  std::filesystem::create_directory(Folder() / "odd");
+  for (const char* name : {"odd/Tzelko2a.lex", "odd/Tzelko2b.lex"})
+    Folder().Write(name, File(analyser, Form::standard));
+  return Folder().Write("odd/Tzelko2.lex", File(main, Form::standard));
+}
+
 // Paths are never arbitrary, since the library creates and rewrites what they name.
 void OpenLex() {
   static const std::filesystem::path paths[] = {
@@ -108,10 +129,10 @@ void OpenLex() {
       Folder() / kListNames[0],
       Folder() / kListNames[1],
       test::ProgramPath().replace_filename("Tzelko2.lex"),
+      WriteOddLexicons(),
       Folder() / u"π" / "missing",
       Folder() / std::string(SPELLER_MAX_PATH_LENGTH, 'x'),
-      Folder().path(),
-      ""};
+      Folder().path()};
   const SpellerId id = Session();
   const std::filesystem::path& file = paths[host.input.Byte() % std::size(paths)];
   const std::u16string path = file.u16string();
@@ -300,13 +321,15 @@ std::vector<std::string> Seeds() {
     return start + std::string(arguments) + std::string(16, '\0');
   };
   std::vector<std::string> seeds;
-  for (const char main_lexicon : {'\0', '\3'}) {
+  for (const char main_lexicon : {'\0', '\3', '\4'}) {
     const std::string open = call("i") + call("o", {0, main_lexicon}) + call("o", {0, 1, 2});
     const auto check = [&](const std::string& start) { return call(start + "\n", {0, 0, 1, 0, 0, 0, 0, 1}); };
     for (const std::string& calls :
-         {check("vEtxea etxea, 1990eko O\xF1"
-                "ati-ko (e.a.) XX. 3,5% EHUren an\xAD"
-                "dia a@b.eu \xFE\xFE\xFE"),
+         {check("vEtxea etxea, 1990eko O\361ati-ko (e.a.) XX. 3,5% EHUren an\255dia a@b.eu \xFE\xFE\xFE"),
+          check("vetxe-txakurra lur-etxaa BILBON ETXEA lur-edo A.B.-ko t?erdi http://a:b@ab.eu:1/c xk z"),
+          check("s1990ko") + check("sXXI.an") + check("sT?erdian") + check("sEAJk") + check("sz") +
+              check("sk"),
+          call("setxaa\n", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\xF0', 3}),
           check("setxa") + check("sAndia") + check("sEZDA") + call("k\n") + call("n"),
           call("alur\n", {0, 1, 0, '.', 2}) + check("vlurra") + check("slurrra") + call("dlur\n", {0, 1}),
           call("aIrun\n", {0, 1, 0, 'c', 0, 1, 't', 0, '.', 1}) + call("i") + call("o", {1, 1, 2}),
