@@ -25,7 +25,7 @@ bool ReadEntry(UdrFile& file, const LexiconSlot& slot, ListEntry& entry) {
     const auto [line, exact] = platform::to_windows_1252(entry.word);
     std::string word;
     if (WordType type = WordType::kUnknown; exact && DecodeLegacyEntry(line, word, type)) {
-      entry.word = platform::from_windows_1252(word);
+      entry.word = WithoutTrailingBlanks(platform::from_windows_1252(word));
       entry.tag = TagFor(type);
     }
   }
