@@ -36,7 +36,7 @@ TEST_F(DictionaryFiles, LinesOfTheOlderFormAreDecodedAndKept) {
       {"29mikel", u"Mikel"},  {"198abar", u"Ñabar"},  {"3luR", u"lur"},
       {"3gona8A", u"gonaña"}, {"5egin/1", u"egin"},   {"7hala_ere", u"hala ere"},
       {"09oso", u"Oso"},      {"0oso", u"0oso"},      {"NASA", u"NASA"},
-      {"98a", u"98a"},        {"3d|{mota:7}", u"3d"},
+      {"98a", u"98a"},        {"3d|{mota:7}", u"3d"}, {"7ez_", u"ez"},
   };
   for (const auto& [line, word] : cases) {
     EXPECT_EQ(session.List(OpenFile("user.dic", line)), Words{word}) << line;
@@ -55,6 +55,7 @@ TEST_F(DictionaryFiles, AWordIsAppendedOnALineOfItsOwnInTheFilesEncoding) {
       {"", "\xD1u\r\n"},
       {"zz\n", "zz\n\xD1u\r\n"},
       {"zz", "zz\r\n\xD1u\r\n"},
+      {"zz\r", "zz\r\n\xD1u\r\n"},
       {"#LID1069", "#LID1069\r\n\xD1u\r\n"},
       {Utf16File(u""), Utf16File(u"Ñu\r\n")},
       {Utf16File(u"z\u0A01"), Utf16File(u"z\u0A01\r\nÑu\r\n")},
