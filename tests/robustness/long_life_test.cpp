@@ -10,16 +10,12 @@
 #include "tests/support/host.h"
 #include "tests/support/system.h"
 
-// Provided by the sanitizers, whose allocator mallinfo2 does not see.
-extern "C" [[gnu::weak]] std::size_t __sanitizer_get_current_allocated_bytes();
-
 namespace test {
 namespace {
 
-std::size_t BytesInUse() {
-  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
-  return mallinfo2().uordblks + mallinfo2().hblkhd;
-}
+// Blind to a sanitizer's heap, where its leak check takes over. That heap is not flat: AddressSanitizer adds
+// an exit handler of its own to each of a library's, and those outlast the library.
+std::size_t BytesInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
 
 // A careless host unloads the library with its session open.
 void Cycle(const Files& files, bool careless) {
