@@ -3,6 +3,7 @@
 // add-word dialog, as a host's message loop may.
 
 #include <algorithm>
+#include <ctime>
 
 #include "speller/add_word_dialog.h"
 #include "tests/fuzz/harness.h"
@@ -356,3 +357,6 @@ std::optional<std::size_t> speller::AskForType(Text, std::span<const TypeChoice>
   const std::size_t choice = fuzz::host.input.Byte() % (kCancelledIndex + 2);
   return choice <= kCancelledIndex ? std::optional(choice) : std::nullopt;
 }
+
+// A call that finds its session busy would sleep for a long time before it gives up.
+extern "C" int nanosleep(const timespec*, timespec*) { return 0; }
