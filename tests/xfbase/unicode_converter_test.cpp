@@ -77,11 +77,9 @@ TEST_F(Converters, TheDefaultsServeAgainAndAgainUntilUnset) {
   EXPECT_EQ(XFErrorGetCode(), kXFNoFromUnicodeConverter);
 }
 
-TEST_F(Converters, EndATextInTheInitialShiftState) {
-  if (!Owned<XFUnicodeConverter>{XFUnicodeConverterCreateFromUnicode("UTF-7")})
-    GTEST_SKIP() << "no UTF-7 here";
-  EXPECT_EQ(ToBytes(u"ñ", "UTF-7"), "+APE-");
-}
+#ifndef _WIN32  // None of the code sets there has shift states.
+TEST_F(Converters, EndATextInTheInitialShiftState) { EXPECT_EQ(ToBytes(u"ñ", "UTF-7"), "+APE-"); }
+#endif
 
 TEST_F(Converters, AFailedWriteEndsTheTextButNotTheConverter) {
   const test::TempFolder folder;
