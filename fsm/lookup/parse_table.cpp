@@ -42,17 +42,30 @@ void skip_blanks(const char*& position) { position += std::strspn(position, " \t
 
 // Walks from `next`; on a match, moves the position to its end.
 LABEL_ID longest_match(const char* next, const PARSE_TABLE& table, const char*& position) {
+  const auto byte = [&] { return static_cast<unsigned char>(*next++); };
   LABEL_ID label = NO_LABEL;
-  for (const NodeVector* vector = table.root; vector && *next != '\0';) {
-    const CH_NODE* node = (*vector)[widen(*next++)];
-    if (!node) break;
+  for (const CH_NODE* node = *next != '\0' ? (*table.root)[byte()] : nullptr; node;
+       node = *next != '\0' ? find_ch_node_child(*node, byte()) : nullptr) {
     if (node->id != NO_LABEL) {
       label = node->id;
       position = next;
     }
-    vector = node->next;
   }
   return label;
+}
+
+// Frees a node with all below it, by turning the tree into a list as it goes: a node whose children are
+// still there gives its place to its first child. A symbol may be too long to recurse over, and freeing must
+// not allocate.
+void free_ch_nodes(CH_NODE* node) {
+  while (node) {
+    if (CH_NODE* child = node->children) {
+      node->children = std::exchange(child->sibling, node);
+      node = child;
+    } else {
+      free_cell(heaps.parse_nodes, std::exchange(node, node->sibling));
+    }
+  }
 }
 
 bool intern_next_character(const char*& position, LABEL_ID& label) {
@@ -90,13 +103,19 @@ CH_NODE* make_ch_node(LABEL_ID id) {
 NodeVector* make_ch_node_next() { return make_cell<NodeVector>(heaps.parse_vectors, "make_ch_node_next"); }
 
 CH_NODE* get_ch_node_child(NodeVector& vector, unsigned char byte) {
-  if (!vector[byte]) vector[byte] = make_ch_node(NO_LABEL);
+  if (!vector[byte] && (vector[byte] = make_ch_node(NO_LABEL))) vector[byte]->byte = byte;
   return vector[byte];
 }
 
-NodeVector* get_ch_node_next(CH_NODE& node) {
-  if (!node.next) node.next = make_ch_node_next();
-  return node.next;
+CH_NODE* get_ch_node_child(CH_NODE& node, unsigned char byte) {
+  CH_NODE** link = &node.children;
+  while (*link && (*link)->byte < byte) link = &(*link)->sibling;
+  if (*link && (*link)->byte == byte) return *link;
+  CH_NODE* child = make_ch_node(NO_LABEL);
+  if (!child) return nullptr;
+  child->byte = byte;
+  child->sibling = std::exchange(*link, child);
+  return child;
 }
 
 PARSE_TABLE* make_parse_table(NETWORK* net, const ALPHABET* alph, Side side) {
@@ -136,8 +155,7 @@ bool add_symbol_to_parse_table(PARSE_TABLE& table, LABEL_ID id) {
     if (c == 0) break;
     for (const char byte : spelling_of(c, table.kind)) {
       table.multichar = table.multichar || node;
-      NodeVector* vector = node ? get_ch_node_next(*node) : table.root;
-      node = vector ? get_ch_node_child(*vector, byte) : nullptr;
+      node = node ? get_ch_node_child(*node, byte) : get_ch_node_child(*table.root, byte);
       if (!node) return false;
     }
   }
@@ -155,22 +173,10 @@ void free_parse_table(PARSE_TABLE* table) {
   free_cell(heaps.parse_tables, table);
 }
 
-// A symbol may be too long to recurse over, and freeing must not allocate. No spelling has the byte 0, so
-// that entry of each vector is free to link the nodes whose vectors are still to be visited.
 void free_parse_table_nodes(NodeVector* vector) {
-  CH_NODE* pending = nullptr;
-  while (vector) {
-    for (CH_NODE* node : *vector) {
-      if (node && node->next) {
-        node->next->front() = std::exchange(pending, node);
-      } else if (node) {
-        free_cell(heaps.parse_nodes, node);
-      }
-    }
-    free_cell(heaps.parse_vectors, vector);
-    vector = pending ? pending->next : nullptr;
-    if (vector) free_cell(heaps.parse_nodes, std::exchange(pending, std::exchange(vector->front(), nullptr)));
-  }
+  if (!vector) return;
+  for (CH_NODE*& node : *vector) free_ch_nodes(std::exchange(node, nullptr));
+  free_cell(heaps.parse_vectors, vector);
 }
 
 const PARSE_TABLE* get_parse_table(NETWORK& net, Side side) { return current_table(net, side, nullptr); }

@@ -1,5 +1,7 @@
 // A parse table is a trie over the byte spellings of one side's symbols, by which text is cut into the
-// longest symbols it spells. The makers return null on failure.
+// longest symbols it spells. The root is a vector of 256 nodes, one for each first byte, so that a text of
+// one-character symbols takes one index for each; below it a node keeps only the children it has, in a list,
+// so that a table costs a few words for each byte of its spellings. The makers return null on failure.
 
 #pragma once
 
@@ -11,13 +13,14 @@
 
 namespace fsm {
 
-struct CH_NODE;
-using NodeVector = std::array<CH_NODE*, 256>;  // By the next byte.
-
 struct CH_NODE {
-  LABEL_ID id = NO_LABEL;  // The symbol whose spelling ends here.
-  NodeVector* next = nullptr;
+  LABEL_ID id = NO_LABEL;       // The symbol whose spelling ends here.
+  unsigned char byte = 0;       // The last byte of that spelling.
+  CH_NODE* children = nullptr;  // The spellings one byte longer, by ascending byte.
+  CH_NODE* sibling = nullptr;   // The next of its parent's children.
 };
+
+using NodeVector = std::array<CH_NODE*, 256>;  // The root: the nodes of one byte, by that byte.
 
 struct PARSE_TABLE {
   Encoding kind = Encoding::bytes;  // Byte-wise tables spell a character above 0xFF as \uHHHH.
@@ -30,9 +33,16 @@ bool init_parse_table_node_heaps();
 
 CH_NODE* make_ch_node(LABEL_ID id);
 NodeVector* make_ch_node_next();
-// Both make what is missing.
+// Both make the child when it is missing.
 CH_NODE* get_ch_node_child(NodeVector& vector, unsigned char byte);
-NodeVector* get_ch_node_next(CH_NODE& node);
+CH_NODE* get_ch_node_child(CH_NODE& node, unsigned char byte);
+
+// The node whose spelling is the node's and one more byte, or null.
+inline const CH_NODE* find_ch_node_child(const CH_NODE& node, unsigned char byte) {
+  const CH_NODE* child = node.children;
+  while (child && child->byte < byte) child = child->sibling;
+  return child && child->byte == byte ? child : nullptr;
+}
 
 // A table of the network's sigma or, without a network, of the alphabet.
 PARSE_TABLE* make_parse_table(NETWORK* net, const ALPHABET* alph, Side side);
@@ -40,7 +50,7 @@ PARSE_TABLE* make_parse_table(NETWORK* net, const ALPHABET* alph, Side side);
 bool add_alphabet_to_parse_table(PARSE_TABLE& table, const ALPHABET& alph, Side side);
 bool add_symbol_to_parse_table(PARSE_TABLE& table, LABEL_ID id);
 
-// Both ignore null.
+// Both ignore null. The second frees the vector with every node below it.
 void free_parse_table(PARSE_TABLE* table);
 void free_parse_table_nodes(NodeVector* vector);
 

@@ -176,9 +176,10 @@ class Lookup : public FsmTest {
 };
 
 TEST_F(Lookup, TextIsCutIntoTheLongestSymbols) {
-  NETWORK* net = Load({}, {.extra_symbols = {u"a", u"ab", u"abcd", u"0z", u"\u0142\u00E9"}});
+  NETWORK* net = Load({}, {.extra_symbols = {u"a", u"ab", u"abcd", u"0z", u"\u0142\u00E9", u"ae", u"aa"}});
   const PARSE_TABLE* table = get_parse_table(*net, Side::upper);
   EXPECT_EQ(Cut("abcabcdac", table), "ab c abcd a c");
+  EXPECT_EQ(Cut("aeaaabaf", table), "ae aa ab a f");
   EXPECT_EQ(Cut("0z", table), "0z");
   EXPECT_EQ(Cut("0z%0z%q", table, {.zero_is_epsilon = true, .percent_escape = true}), "0 z 0z % q");
   EXPECT_EQ(Cut("a \t\nb", table, {.skip_blanks = true}), "a b");

@@ -15,10 +15,12 @@ FailingAllocation::FailingAllocation(int first, int last) : first_(first), last_
 
 FailingAllocation::~FailingAllocation() { active = nullptr; }
 
-bool FailingAllocation::Strikes() {
+bool FailingAllocation::Strikes(std::size_t size) {
   if (!active) return false;
   const int index = active->count_++;
-  return index >= active->first_ && index <= active->last_;
+  const bool strikes = index >= active->first_ && index <= active->last_;
+  if (!strikes) active->bytes_ += size;
+  return strikes;
 }
 
 }  // namespace test
@@ -30,15 +32,15 @@ void* __real_calloc(std::size_t count, std::size_t size);
 void* __real_realloc(void* block, std::size_t size);
 
 void* __wrap_malloc(std::size_t size) {
-  return test::FailingAllocation::Strikes() ? nullptr : __real_malloc(size);
+  return test::FailingAllocation::Strikes(size) ? nullptr : __real_malloc(size);
 }
 
 void* __wrap_calloc(std::size_t count, std::size_t size) {
-  return test::FailingAllocation::Strikes() ? nullptr : __real_calloc(count, size);
+  return test::FailingAllocation::Strikes(count * size) ? nullptr : __real_calloc(count, size);
 }
 
 void* __wrap_realloc(void* block, std::size_t size) {
-  return test::FailingAllocation::Strikes() ? nullptr : __real_realloc(block, size);
+  return test::FailingAllocation::Strikes(size) ? nullptr : __real_realloc(block, size);
 }
 }
 

@@ -224,16 +224,15 @@ LABEL_ID XFFstReadSymbol(const char16_t* text, const char16_t** end, const fsm::
   *end = text;
   if (!text || *text == 0) return NO_LABEL;
   LABEL_ID best = NO_LABEL;
-  const fsm::NodeVector* vector = table ? table->root : nullptr;
-  for (const char16_t* next = text;
-       vector && *next != 0 && fsm::is_thin(*next) && *next != settings.escape;) {
-    const fsm::CH_NODE* node = (*vector)[*next++];
-    if (!node) break;
+  const auto readable = [](char16_t c) { return c != 0 && fsm::is_thin(c) && c != settings.escape; };
+  const char16_t* next = text;
+  for (const fsm::CH_NODE* node = table && readable(*next) ? (*table->root)[*next++] : nullptr; node;
+       node = readable(*next) ? fsm::find_ch_node_child(*node, static_cast<unsigned char>(*next++))
+                              : nullptr) {
     if (node->id != NO_LABEL) {
       best = node->id;
       *end = next;
     }
-    vector = node->next;
   }
   return best != NO_LABEL ? best : ReadPiece(text, end);
 }
@@ -247,7 +246,7 @@ const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE
   std::size_t count = 0;
   for (; count < most; ++count) {
     const fsm::CH_NODE* node = text[count] != 0 && fsm::is_thin(text[count]) ? root[text[count]] : nullptr;
-    if (!node || node->next) break;
+    if (!node || node->children) break;
     room[count] = node->id;
   }
   symbols.length += count;
