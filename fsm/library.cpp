@@ -14,6 +14,13 @@ namespace {
 
 bool is_set_up = false;
 
+// Cells per block. A block of states or of arcs takes about 32 KB in a 32-bit build.
+constexpr std::size_t kNetworksPerBlock = 170;
+constexpr std::size_t kAlphabetsPerBlock = 1024;
+constexpr std::size_t kStatesPerBlock = 2048;
+constexpr std::size_t kArcsPerBlock = 2730;
+constexpr std::size_t kParseTablesPerBlock = 10;
+
 template <class T>
 bool make_heap(HEAP*& heap, const char* name, std::size_t cells_per_block) {
   heap = init_heap(name, sizeof(T), cells_per_block);
@@ -25,12 +32,12 @@ bool make_heap(HEAP*& heap, const char* name, std::size_t cells_per_block) {
 bool init_fst_library() {
   if (is_set_up) return true;
   platform::ScopeExit undo(reclaim_fst_library);
-  is_set_up = make_heap<NETWORK>(heaps.networks, "Networks", 170) &&
-              make_heap<ALPHABET>(heaps.alphabets, "Alphabets", 1024) &&
-              make_heap<STATE>(heaps.states, "States", 2048) && make_heap<ARC>(heaps.arcs, "Arcs", 2730) &&
-              init_symbol_package() == LabelResult::ok && init_property_names() &&
-              (heaps.parse_nodes || init_parse_table_node_heaps()) &&
-              make_heap<PARSE_TABLE>(heaps.parse_tables, "Parse table", 10);
+  is_set_up = make_heap<NETWORK>(heaps.networks, "Networks", kNetworksPerBlock) &&
+              make_heap<ALPHABET>(heaps.alphabets, "Alphabets", kAlphabetsPerBlock) &&
+              make_heap<STATE>(heaps.states, "States", kStatesPerBlock) &&
+              make_heap<ARC>(heaps.arcs, "Arcs", kArcsPerBlock) && init_symbol_package() == LabelResult::ok &&
+              init_property_names() && (heaps.parse_nodes || init_parse_table_node_heaps()) &&
+              make_heap<PARSE_TABLE>(heaps.parse_tables, "Parse table", kParseTablesPerBlock);
   if (is_set_up) undo.dismiss();
   return is_set_up;
 }

@@ -35,11 +35,12 @@ std::unique_ptr<RANGE_MAP> build_range_map(NETWORK& net, Side side) {
   return map;
 }
 
+// Null, after the report, when the vector cannot be had: the table is then made without it.
 std::unique_ptr<RANGE_VECTOR> group_by_symbol(std::span<const LABEL_ID> labels, Side side) {
   std::map<LABEL_ID, std::vector<LABEL_ID>> groups;
   for (const LABEL_ID label : labels) groups[lookup_table(side).visible[label]].push_back(label);
   std::unique_ptr<RANGE_VECTOR> vector(MAKE_RANGE_VECTOR(groups.size()));
-  if (!vector) throw std::bad_alloc();
+  if (!vector) return nullptr;
   auto range = vector->ranges.begin();
   for (auto& [symbol, group] : groups) *range++ = {symbol, std::move(group)};
   return vector;

@@ -56,8 +56,9 @@ void free_range_record(RANGE_VECTOR* record);
 
 // Both are indexed by the labels on the arcs.
 struct MATCH_TABLE {
-  std::vector<RANGE> members;                           // All the labels that it stands for.
-  std::vector<std::unique_ptr<RANGE_VECTOR>> by_label;  // The same by their symbol; null when there are none.
+  std::vector<RANGE> members;  // All the labels that it stands for.
+  // The same by their symbol; null when there are none, or when there was no memory for them.
+  std::vector<std::unique_ptr<RANGE_VECTOR>> by_label;
 };
 
 // A network without a reduced label set is a programming error.

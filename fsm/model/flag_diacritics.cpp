@@ -1,5 +1,7 @@
 #include "fsm/model/flag_diacritics.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "fsm/model/network_alphabets.h"
@@ -21,12 +23,24 @@ struct FlagMaps {
   SYMBOL_MAP* values = nullptr;
 } maps;
 
+// The letter that follows the opening '@' of a flag diacritic names its action.
+struct ActionLetter {
+  FAT_CHAR letter;
+  FlagAction action;
+};
+
+constexpr ActionLetter kActionLetters[] = {{u'C', FlagAction::clear},        {u'P', FlagAction::positive_set},
+                                           {u'N', FlagAction::negative_set}, {u'U', FlagAction::unify},
+                                           {u'D', FlagAction::disallow},     {u'R', FlagAction::require},
+                                           {u'F', FlagAction::fail},         {u'I', FlagAction::insert},
+                                           {u'S', FlagAction::set_from},     {u'E', FlagAction::equal}};
+
 // The action that a name opens with, as in "@P." or "@F@".
 FlagAction opening_action(const FAT_CHAR* name) {
-  constexpr FatView kLetters = u"CPNUDRFISE";  // In the order of the actions.
-  const std::size_t index = name[0] == u'@' ? kLetters.find(name[1]) : FatView::npos;
-  if (index == FatView::npos) return FlagAction::none;
-  const auto action = static_cast<FlagAction>(index + 1);
+  if (name[0] != u'@') return FlagAction::none;
+  const auto* const found = std::ranges::find(kActionLetters, name[1], &ActionLetter::letter);
+  if (found == std::end(kActionLetters)) return FlagAction::none;
+  const FlagAction action = found->action;
   const bool well_formed = action == FlagAction::fail ? is_flag_end(name + 2) : name[2] == u'.';
   return well_formed ? action : FlagAction::none;
 }

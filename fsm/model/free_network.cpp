@@ -25,7 +25,8 @@ void free_states(NETWORK& net) {
   }
 }
 
-// Does nothing to a record that is all zero.
+// Does nothing to a record that is all zero. The mapped view goes here, with the record, so that no way of
+// freeing a network, the library's reclaim included, can leave its file mapped.
 void free_outside_heaps(NETWORK& net) {
   if (!net.mapped_view.empty() && !platform::unmap_file(std::exchange(net.mapped_view, {}))) {
     io_fprintf(stderr, "*** ERROR: unmap failure.\n");

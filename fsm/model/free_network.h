@@ -8,7 +8,7 @@ namespace fsm {
 void FREE_NETWORK(NETWORK* net);
 using OwnedNetwork = Owner<NETWORK, FREE_NETWORK>;
 
-// Frees the record and all it owns but its states and arcs.
+// Frees the record and all it owns but its states and arcs. A compacted network's mapped view is released.
 void free_network_contents(NETWORK* net);
 // Frees each arc once where states share the tails of their arc lists.
 void free_shared_arcs(NETWORK& net);

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <array>
+#include <bit>
 
+#include "fsm/model/label.h"
 #include "fsm/support/heap.h"
 
 namespace fsm {
+
+// Heap k of alphabet items has arrays of 2^k items; the last has room for the longest alphabet.
+inline constexpr std::size_t kAlphabetItemHeaps =
+    std::countr_zero(std::bit_ceil(std::size_t{MAX_LABEL} + 1)) + 1;
 
 // The heaps in which networks live, from init_fst_library until reclaim_fst_library.
 struct ModelHeaps {
@@ -17,7 +23,7 @@ struct ModelHeaps {
   HEAP* parse_tables = nullptr;
   // These are made on first use.
   HEAP* arc_vectors = nullptr;
-  std::array<HEAP*, 17> alphabet_items = {};  // Heap k has arrays of 2^k items.
+  std::array<HEAP*, kAlphabetItemHeaps> alphabet_items = {};  // Heap k has arrays of 2^k items.
 };
 
 inline constinit ModelHeaps heaps;

@@ -62,7 +62,9 @@ ALPHABET* RESTORE_LABEL_SET(NETWORK& net) {
   if (net.restored_label_set) return net.restored_label_set;
   OwnedAlphabet full;
   const SEQUENCE* classes = nullptr;
-  if (!get_full_label_alphabet(net, full) || !get_eqv_vector(net, classes)) return nullptr;
+  // Both are looked for, so that a network lacking both properties is told of both.
+  const bool has_labels = get_full_label_alphabet(net, full);
+  if (!get_eqv_vector(net, classes) || !has_labels) return nullptr;
   return net.restored_label_set = map_to_representatives(full->entries(), *classes);
 }
 

@@ -27,6 +27,7 @@ SYMBOL_MAP* MAKE_SYMBOL_MAP(std::string_view name, std::size_t size) {
   return allocating("MAKE_SYMBOL_MAP", [&] {
     auto map = std::make_unique<SYMBOL_MAP>();
     map->ids.reset(MAKE_HASH_TABLE(kBuckets, name));
+    // A map without its table would fail at the first lookup, so none is handed out half made.
     if (!map->ids) throw std::bad_alloc();
     map->growth_step = size;
     map->labels.reserve(size);

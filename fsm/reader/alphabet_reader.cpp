@@ -87,7 +87,8 @@ bool mentions_other(LABEL_ID id) {
 OwnedAlphabet get_atoms(ByteSource& source, LABEL_ID& highest_id) {
   const std::unique_ptr names = get_sequence(source);
   if (!names) return nullptr;
-  if (!names->items.empty() && !can_hold_atoms(names->element_kind)) {
+  // The sequence reader leaves the kind of an empty sequence unchecked, so an empty one is refused here too.
+  if (!can_hold_atoms(names->element_kind)) {
     raise_error("Illegal symbol type", "get_atoms", static_cast<int>(names->element_kind));
     return nullptr;
   }

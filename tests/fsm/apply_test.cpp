@@ -242,7 +242,7 @@ TEST_F(Lookup, AReducedLabelSetIsRestoredFromItsProperties) {
   };
   const std::pair<NETWORK*, const char*> cases[] = {
       {make_empty_network(), "The labelset has not been reduced.\n"},
-      {load({}), "Cannot find the full label alphabet.\n"},
+      {load({}), "Cannot find the full label alphabet.\nCannot find the equivalence class map.\n"},
       {load({properties[0]}), "Cannot find the equivalence class map.\n"},
       {with_classes("04 03 00 01 01 02"), "[Bad length for EQV_VECTOR|RESTORE_LABEL_SET|3]"},
       {with_classes("04 04 00 01 01 03 01"), "[Bad class in EQV_VECTOR|RESTORE_LABEL_SET|3]"},

@@ -1,5 +1,6 @@
 #include "fsm/apply/traversal.h"
 #include "fsm/library.h"
+#include "fsm/lookup/match_table.h"
 #include "fsm/model/arc_vectors.h"
 #include "fsm/reader/network_reader.h"
 #include "tests/fsm/fsm_test.h"
@@ -54,6 +55,30 @@ TEST_F(FsmOutOfMemory, TheSteadyStateAllocatesNothing) {
     EXPECT_EQ(apply_context_vector(*cascade.vector), 1U);
     EXPECT_FALSE(failure.happened());
   }
+}
+
+TEST_F(FsmOutOfMemory, AMatchTableLacksOnlyTheRangeVectorThatCouldNotBeMade) {
+  using namespace netwriter;
+  NETWORK* net = Load(Accepting({Same(u"dc")}),
+                      {Form::standard, kReducedLabelSet, ClassProperties({Same(u"dba"), Same(u"c")})});
+  free_match_table(make_match_table(*net, Side::lower));  // Restores the label set once and for all.
+  bool vector_failed = false;
+  bool struck = true;
+  for (int i = 0; struck; ++i) {
+    const test::FailingAllocation failure(i, i);
+    const Owner<MATCH_TABLE, free_match_table> table(make_match_table(*net, Side::lower));
+    struck = failure.happened();
+    const std::string said = Said();
+    if (said != "[Out of memory|MAKE_RANGE_VECTOR|0]") {
+      EXPECT_EQ(said, struck ? "[Out of memory|MAKE_MATCH_TABLE|0]" : "") << "allocation " << i;
+      continue;
+    }
+    vector_failed = true;
+    ASSERT_NE(table, nullptr) << "allocation " << i;
+    EXPECT_EQ(Names(table->members.at(Id(u"d")).labels), "d b a");
+    EXPECT_NE(table->by_label.at(Id(u"d")) == nullptr, table->by_label.at(Id(u"c")) == nullptr);
+  }
+  EXPECT_TRUE(vector_failed);
 }
 
 TEST_F(FsmOutOfMemory, EveryFailureIsReportedAndNoneIsFatal) {

@@ -309,6 +309,7 @@ TEST_F(Reader, RefusesInvalidRecordsWhateverTheHookDoes) {
       {Patched(a, 5, "09"), "[Illegal sequence type|get_sequence|9]"},
       {Patched(a, 5, "42"), "[Illegal sequence type|get_sequence|-2]"},
       {Patched(a, 5, "06"), "[Illegal symbol type|get_atoms|6]"},
+      {Closed(Hex("01 00 00 00 00 09 00 01")), "[Illegal symbol type|get_atoms|9]"},  // No atoms at all.
       {Patched(a, 5, "41 06 00"), "[Unimplemented object type|get_atoms|6]"},
       {Patched(a, 4, "41"), "[Out of memory|GET_SEQUENCE|0]"},
       {Hex("88 80 80 80 00"), "number too large"},
