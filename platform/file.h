@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -54,6 +55,37 @@ bool append_to_file(Path path, std::string_view bytes);
 // Gives an existing file new content in one step: whatever happens meanwhile, it holds either the old bytes
 // or the new. It keeps its permissions, and a symbolic link is followed, not replaced.
 bool replace_file(Path path, std::string_view bytes);
+
+// A file held under a lock that every process taking it honours, whatever user it runs as and whatever else
+// it shares with the others: one read, or one change that reads the bytes and then writes them, is done
+// whole while others wait. The lock is advisory: it keeps out only those who take it too.
+class LockedFile {
+ public:
+  enum class Mode { read, change };
+
+  // Waits for the lock up to `limit`. Returns null when the file cannot be opened, or the lock had in time,
+  // or when another process keeps replacing it. The file held is always the one the path names: if another
+  // process replaced it during the wait, the new one is held in its place. A change needs write access.
+  static std::optional<LockedFile> open(Path path, Mode mode, std::chrono::milliseconds limit);
+
+  LockedFile(LockedFile&& other) noexcept;
+  LockedFile& operator=(LockedFile&&) = delete;
+  ~LockedFile();
+
+  // All the bytes of the file.
+  std::optional<std::string> read() const;
+  // The two writers are those above, for a file held for a change: true once the bytes are on the disk,
+  // and after a failure the file is as it was. A replace ends the change: the lock is let go of, or kept
+  // only on the new file, and nothing but the destructor is due after it.
+  bool append(std::string_view bytes) const;
+  bool replace(std::string_view bytes);
+
+ private:
+  LockedFile(std::u16string path, std::intptr_t native) : path_(std::move(path)), native_(native) {}
+
+  std::u16string path_;
+  std::intptr_t native_;  // The descriptor, or the handle.
+};
 
 // Maps the first `length` bytes of an open file for reading; the view outlives the stream. Gives an empty
 // view, with errno set, on failure.

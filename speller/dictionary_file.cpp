@@ -9,9 +9,20 @@
 namespace speller {
 namespace {
 
+using platform::LockedFile;
+
+// Others hold the lock for one change of a small file; this is many of those, and far less than the mutex.
+constexpr std::chrono::seconds kLongestLockWait{10};
+
+// The lock keeps a change that another process makes, under a mutex of its own or none, from falling between
+// this one's read and its write, and a read from seeing half an append.
+std::optional<LockedFile> LockUdrFile(const LexiconSlot& slot, LockedFile::Mode mode) {
+  return LockedFile::open(slot.path, mode, kLongestLockWait);
+}
+
 // At its first entry.
-std::optional<UdrFile> OpenUdrFile(const LexiconSlot& slot) {
-  std::optional bytes = platform::read_file(slot.path);
+std::optional<UdrFile> OpenUdrFile(const LockedFile& locked) {
+  std::optional bytes = locked.read();
   if (!bytes) return std::nullopt;
   UdrFile file(std::move(*bytes));
   SkipHeader(file);
@@ -33,25 +44,40 @@ bool ReadEntry(UdrFile& file, const LexiconSlot& slot, ListEntry& entry) {
   return true;
 }
 
-// A file that was cut off, or written by hand, may end in half a unit or in the middle of a line.
-void FinishLastLine(UdrFile& file) {
-  if (IsUtf16File(file) && file.bytes.size() % sizeof(char16_t) != 0) file.bytes += '\0';
-  if (file.bytes.empty() || file.bytes == kByteOrderMark) return;
+// A file that was cut off, or written by hand, may end in half a unit or in the middle of a line. Half a unit
+// is no character, and anything written after it would join it into one, at the end of the last word; so it
+// goes, as a rewrite drops it too. Returns whether it did.
+bool FinishLastLine(UdrFile& file) {
+  const bool ends_in_half_unit = IsUtf16File(file) && file.bytes.size() % sizeof(char16_t) != 0;
+  if (ends_in_half_unit) file.bytes.pop_back();
+  if (file.bytes.empty() || file.bytes == kByteOrderMark) return ends_in_half_unit;
   file.position = file.bytes.size();
   UnreadUdrChar(file);
   const std::optional last = ReadUdrChar(file);
   // A second CR would make the first a part of the word.
   if (last != u'\n') WriteUdrText(file, last == u'\r' ? kLineEnd.substr(1) : kLineEnd);
+  return ends_in_half_unit;
+}
+
+// `file` has the bytes read under the lock, whatever has been read of them since.
+SpellerError AppendLine(LockedFile& locked, UdrFile file, Text line) {
+  const std::size_t old_size = file.bytes.size();
+  const bool shortened = FinishLastLine(file);
+  if (const SpellerError error = WriteUdrLine(file, line)) return error;
+  const bool saved =
+      shortened ? locked.replace(file.bytes) : locked.append(std::string_view(file.bytes).substr(old_size));
+  return saved ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
 }
 
 // Another process may have deleted a word that the list still has, and adding it must save it again.
 SpellerError SaveIfMissing(const LexiconSlot& slot, const ListEntry& known) {
-  std::optional file = OpenUdrFile(slot);
+  std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
+  std::optional file = locked ? OpenUdrFile(*locked) : std::nullopt;
   if (!file) return SPELLER_ERR_FILE_ACCESS;
   for (ListEntry entry; ReadEntry(*file, slot, entry);) {
     if (CompareWords(entry.word, known.word) == 0) return SPELLER_OK;
   }
-  return AppendUdrLine(slot, known.line);
+  return AppendLine(*locked, std::move(*file), known.line);
 }
 
 // Words that differ only in their dots have one key between them.
@@ -73,7 +99,8 @@ bool SharesKey(const LexiconSlot& slot, const ListEntry& entry) {
 platform::Access GetLexiconAccess(const LexiconSlot& slot) { return platform::file_access(slot.path); }
 
 bool ReadUdrFile(LexiconSlot& slot) {
-  std::optional file = OpenUdrFile(slot);
+  const std::optional locked = LockUdrFile(slot, LockedFile::Mode::read);
+  std::optional file = locked ? OpenUdrFile(*locked) : std::nullopt;
   if (!file) return false;
   for (ListEntry entry; slot.entries.size() < SPELLER_MAX_ENTRIES && ReadEntry(*file, slot, entry);) {
     if (entry.word.empty()) continue;
@@ -88,17 +115,15 @@ bool ReadUdrFile(LexiconSlot& slot) {
 }
 
 SpellerError AppendUdrLine(const LexiconSlot& slot, Text line) {
-  std::optional file = OpenUdrFile(slot);
-  if (!file) return SPELLER_ERR_FILE_ACCESS;
-  const std::size_t old_size = file->bytes.size();
-  FinishLastLine(*file);
-  if (const SpellerError error = WriteUdrLine(*file, line)) return error;
-  const bool saved = platform::append_to_file(slot.path, std::string_view(file->bytes).substr(old_size));
-  return saved ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
+  std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
+  std::optional bytes = locked ? locked->read() : std::nullopt;
+  if (!bytes) return SPELLER_ERR_FILE_ACCESS;
+  return AppendLine(*locked, UdrFile(std::move(*bytes)), line);
 }
 
 bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
-  std::optional file = OpenUdrFile(slot);
+  std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
+  std::optional file = locked ? OpenUdrFile(*locked) : std::nullopt;
   if (!file) return false;
   UdrFile rewritten(file->bytes.substr(0, file->position));
 
@@ -115,7 +140,7 @@ bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
   for (const auto& [place, line] : lines) {
     if (WriteUdrLine(rewritten, line) != SPELLER_OK) return false;
   }
-  return platform::replace_file(slot.path, rewritten.bytes);
+  return locked->replace(rewritten.bytes);
 }
 
 SpellerError AddUdrWord(LexiconSlot& slot, Text word, WordType type) {

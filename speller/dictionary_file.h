@@ -1,9 +1,9 @@
 // Keeps a word list and its file in step, without ever losing a saved word.
 //
 // Other processes change the file too, so the file and not the list is the truth: each change reads it
-// afresh, and touches only the lines that it is about. What can fail comes first, and the list follows the
-// file by steps that cannot, so after a failure of any kind the file, the list and the engine's keys are as
-// they were.
+// afresh under a lock on the file itself, and touches only the lines that it is about. What can fail comes
+// first, and the list follows the file by steps that cannot, so after a failure of any kind the file, the
+// list and the engine's keys are as they were.
 
 #pragma once
 

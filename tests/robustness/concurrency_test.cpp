@@ -1,9 +1,14 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "tests/robustness/linked_host.h"
+#include "tests/support/system.h"
 
 namespace test {
 namespace {
@@ -63,6 +68,73 @@ TEST(Concurrency, TwoProcessesChangingOneDictionaryLoseNothing) {
   EXPECT_EQ(WaitFor(first), 0);
   EXPECT_EQ(WaitFor(second), 0);
   EXPECT_EQ(files.WordsInDictionary(), WordsKept(2, kWords));
+}
+
+// Groups of processes that take turns within a group, by the named mutex, but not with the other group.
+class SeparateGroups : public testing::Test {
+ protected:
+  static constexpr int kGroups = 2;
+  static constexpr int kProcessesPerGroup = 4;
+  static constexpr int kWords = 40;
+
+  SeparateGroups() {
+    // Every group may make drafts beside the dictionary, and change it.
+    namespace fs = std::filesystem;
+    fs::permissions(files.folder.path(), fs::perms::all);
+    fs::permissions(files.dictionary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::group_write | fs::perms::others_read |
+                                          fs::perms::others_write);
+  }
+
+  // `enter` gives each process its group's identity before it first calls the library.
+  void RunGroups(const std::function<bool(int group)>& enter) {
+    std::vector<int> children;
+    for (int worker = 0; worker < kGroups * kProcessesPerGroup; ++worker) {
+      children.push_back(StartChild([&, worker] {
+        ForgetLibraryState();
+        if (!enter(worker / kProcessesPerGroup)) return false;
+        LinkedHost host(files);
+        return AddAndDelete(host, worker, kWords);
+      }));
+    }
+    for (const int child : children) EXPECT_EQ(WaitFor(child), 0);
+  }
+
+  void ExpectNoWordLost() const {
+    const WordSet saved = files.WordsInDictionary();
+    WordSet lost;
+    std::ranges::set_difference(WordsKept(kGroups * kProcessesPerGroup, kWords), saved,
+                                std::inserter(lost, lost.begin()));
+    EXPECT_EQ(lost.size(), 0U) << "words lost of " << kGroups * kProcessesPerGroup * kWords / 2;
+    EXPECT_EQ(saved, WordsKept(kGroups * kProcessesPerGroup, kWords));
+  }
+
+  const Files files;
+};
+
+// A home and a runtime folder of the user's own, where the user's named mutex may live.
+bool BecomeUser(uid_t user, const TempFolder& folder) {
+  for (const char* variable : {"HOME", "XDG_RUNTIME_DIR"}) {
+    const std::filesystem::path own = folder / (variable + std::to_string(user));
+    if (mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
+    if (chown(own.c_str(), user, user) != 0 || setenv(variable, own.c_str(), 1) != 0) return false;
+  }
+  return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
+}
+
+TEST_F(SeparateGroups, TwoUsersChangingOneDictionaryLoseNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run processes as two other users";
+  constexpr uid_t kUnusedIds[kGroups] = {2001, 2002};
+  RunGroups([&](int group) { return BecomeUser(kUnusedIds[group], files.folder); });
+  ExpectNoWordLost();
+}
+
+TEST_F(SeparateGroups, ProcessesOfOneUserWithDifferentMutexesLoseNothing) {
+  RunGroups([](int group) {
+    SeparateNamedMutexes(group);
+    return true;
+  });
+  ExpectNoWordLost();
 }
 
 }  // namespace

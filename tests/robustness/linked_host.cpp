@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "speller/add_word_dialog.h"
+#include "speller/library_state.h"
 #include "tests/support/host.h"
 #include "tests/support/lexicon.h"
 
@@ -83,6 +84,11 @@ std::size_t FileMappingCount() {
   std::size_t count = 0;
   for (std::string line; std::getline(maps, line);) count += line.find('/') != std::string::npos;
   return count;
+}
+
+void ForgetLibraryState() {
+  speller::OnLibraryUnloading();
+  speller::OnLibraryLoaded();
 }
 
 int StartChild(const std::function<bool()>& work) {

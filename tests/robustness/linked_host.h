@@ -65,6 +65,9 @@ struct LinkedHost {
 std::size_t DescriptorCount();
 std::size_t FileMappingCount();
 
+// Lets go of the named mutex, the networks and every handle, as a process that has just loaded the library.
+void ForgetLibraryState();
+
 // Forks a process that ends with status 0 when the work returns true.
 int StartChild(const std::function<bool()>& work);
 // Gives the status as waitpid does.

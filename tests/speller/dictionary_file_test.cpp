@@ -59,6 +59,7 @@ TEST_F(DictionaryFiles, AWordIsAppendedOnALineOfItsOwnInTheFilesEncoding) {
       {"#LID1069", "#LID1069\r\n\xD1u\r\n"},
       {Utf16File(u""), Utf16File(u"Ñu\r\n")},
       {Utf16File(u"z\u0A01"), Utf16File(u"z\u0A01\r\nÑu\r\n")},
+      {Utf16File(u"alfa\r\ngamma") + 'A', Utf16File(u"alfa\r\ngamma\r\nÑu\r\n")},  // Half a unit at the end.
   };
   for (const auto& [before, after] : cases) {
     const LexiconHandle list = OpenFile("list.dic", before, SPELLER_LEXICON_EXCLUSION);

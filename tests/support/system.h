@@ -11,6 +11,9 @@ namespace test {
 // Gives this process and its children named mutexes of their own, so that tests running side by side do not
 // meet in them. Called once, at start-up.
 void IsolateNamedMutexes();
+// Gives this process, and the children it starts from now on, named mutexes apart from every other process's
+// but those that made the same call with the same group. Call it before the first call of the library.
+void SeparateNamedMutexes(int group);
 
 std::filesystem::path ProgramPath();
 

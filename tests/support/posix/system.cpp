@@ -40,6 +40,11 @@ void IsolateNamedMutexes() {
   std::atexit(RemoveIsolatedMutexes);
 }
 
+void SeparateNamedMutexes(int group) {
+  // Still ending in the suffix, so that the program removes them when it ends.
+  setenv(kSuffixVariable, (".group-" + std::to_string(group) + std::getenv(kSuffixVariable)).c_str(), 1);
+}
+
 std::filesystem::path ProgramPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 bool RunInChildProcess(const ChildTask& task) {

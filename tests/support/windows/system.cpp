@@ -6,6 +6,7 @@ namespace test {
 
 // On Windows the tests run one after the other, in one program.
 void IsolateNamedMutexes() {}
+void SeparateNamedMutexes(int) {}
 
 std::filesystem::path ProgramPath() {
   wchar_t path[MAX_PATH];
