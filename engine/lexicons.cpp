@@ -28,15 +28,17 @@ constexpr std::pair<std::string_view, WordType> kBasqueWords[] = {
 
 Speller* accepted_words = nullptr;
 
+// Null when memory runs out, rather than a list that accepts some of the names and not others.
 Speller* MakeAcceptedWordSpeller() {
   OwnedUserSpeller speller(NewUserSpeller(nullptr));
+  bool whole = speller != nullptr;
   const auto add = [&](std::string_view word, WordType type) {
-    if (AddUserWord(speller.get(), word, type, false) == KeyChange::kFailed) throw std::bad_alloc();
+    whole = whole && AddUserWord(speller.get(), word, type, false) != KeyChange::kFailed;
   };
   for (const std::string_view name : kProductNames) add(name, WordType::kPlaceName);
   for (const std::string_view name : kFreeSoftwareNames) add(name, WordType::kPlaceName);
   for (const auto& [word, type] : kBasqueWords) add(word, type);
-  return speller.release();
+  return whole ? speller.release() : nullptr;
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ class WorkBuffer {
   std::span<char> room() { return {large_ ? large_.get() : small_, size_}; }
 
  private:
-  char small_[256];
+  // Tokens shorter than this need no heap.
+  static constexpr std::size_t kShortToken = 128;
+  char small_[NotationSize(kShortToken - 1)];
   std::unique_ptr<char[]> large_;
   std::size_t size_;
 };

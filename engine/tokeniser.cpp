@@ -12,6 +12,8 @@ constexpr std::string_view kDigits = "0123456789";
 constexpr std::string_view kRomanLetters = "IVXLCDM";
 constexpr std::string_view kFirst = "lehenengo";
 constexpr std::string_view kAnyOtherOrdinal = "hirugarren";
+// Of a number without its separators, what is read for its word and its rest.
+constexpr std::size_t kLongestNumberRead = 255;
 
 // A number takes the endings of its last word when it is read out. This gives a word that takes the same.
 std::string_view NumberWord(std::uint32_t value) {
@@ -50,7 +52,7 @@ std::string_view LeadingRun(std::string_view text, std::string_view members) {
 }
 
 // Small letters a to z, perhaps after one capital. No rule before that for WORD matches these, and no later
-// one matches more.
+// one matches more; the tests hold this against the rules for every byte.
 bool IsPlainWord(std::string_view text) {
   return !text.empty() && IsSmallLetter(ToSmall(text[0])) &&
          std::all_of(text.begin() + 1, text.end(), IsSmallLetter);
@@ -106,7 +108,7 @@ int MorvaTokeniser::NotationToken(TokenType type, std::string_view text) {
 
 int MorvaTokeniser::NumberToken(std::string_view text) {
   constexpr std::uint32_t kFourDigits = 10000;
-  char buffer[255];
+  char buffer[kLongestNumberRead];
   const std::string_view number = WithoutSeparators(text, buffer);
   const std::string_view digits = LeadingRun(number, kDigits);
   std::uint32_t value = 0;

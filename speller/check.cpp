@@ -13,7 +13,7 @@ constexpr std::size_t kWindow = 256;
 constexpr Text kEmptyList{u"\0", 1};
 
 constexpr bool SeparatesWords(char16_t c) {
-  return IsOneOf<u'\'', u'\x91', u'\x92', u'\x94'>(c) + (c <= u' ') > 0;
+  return c <= u' ' || IsOneOf<u'\'', u'\x91', u'\x92', u'\x94'>(c);
 }
 
 bool IsWithin(std::int64_t value, std::int64_t lowest, std::int64_t highest) {
@@ -60,7 +60,7 @@ class Request {
     status_.error_start = status_.processed_start = input_.range_start;
     status_.error_length = 0;
     status_.processed_length = Narrow(window_length);
-    WriteList(kEmptyList, 0);
+    ReportList(kEmptyList, 0);
 
     switch (command) {
       case SPELLER_CMD_VERIFY:
@@ -112,7 +112,7 @@ class Request {
     status_.error_length = Narrow(word.length);
     status_.processed_length = Narrow(word.start + word.length);
     if (verdict.status == SPELLER_STATUS_CHANGE_ALWAYS || verdict.status == SPELLER_STATUS_CHANGE_ONCE) {
-      WriteList(verdict.replacement.append(2, u'\0'), 1, 1);
+      ReportList(verdict.replacement.append(2, u'\0'), 1, 1);
     }
   }
 
@@ -134,16 +134,16 @@ class Request {
       status_.item_count = counts.items;
       status_.buffer_used = counts.units;
     } else if (counts.units > 0) {
-      WriteList({block->data(), counts.units}, counts.items, status_.items_available);
+      ReportList({block->data(), counts.units}, counts.items, status_.items_available);
     }
   }
 
   // Gives the host a list of strings, and items for as many as `most_items` of them, the closing empty one
-  // included.
-  void WriteList(Text list, std::uint32_t count, std::size_t most_items = 1) {
+  // included when the list has it.
+  void ReportList(Text list, std::uint32_t count, std::size_t most_items = 1) {
     CopySuggestions(status_.buffer, status_.buffer_available, list);
     std::size_t offset = 0;
-    for (std::size_t i = 0; i <= count && i < most_items; ++i) {
+    for (std::size_t i = 0; offset < list.size() && i < most_items; ++i) {
       const std::size_t length = list.find(u'\0', offset) - offset;
       WriteToHost(status_.items + i,
                   SuggestionItem{status_.buffer + offset, Narrow(offset), Narrow(length), 0});

@@ -23,6 +23,8 @@ struct ListEntry {
 
 inline constexpr Text kChangeSeparator = u" \t";
 inline constexpr std::size_t kLongestWord = SPELLER_MAX_WORD_LENGTH;
+// As much of a text as is taken for one word: one unit more than a word may have, so that a longer one shows.
+inline constexpr std::size_t kLongestWordRead = kLongestWord + 1;
 inline constexpr std::size_t kLongestTag = 1023;
 inline constexpr std::size_t kLongestLine = 1090;
 

@@ -69,7 +69,8 @@ class SpellersOfCheck {
   SpellerList list() const { return {spellers_.data(), count_}; }
 
  private:
-  std::array<const Speller*, 19> spellers_;
+  static constexpr std::size_t kMostSpellers = 19;  // The main one, and those of 18 of the caller's.
+  std::array<const Speller*, kMostSpellers> spellers_;
   std::size_t count_ = 0;
 };
 

@@ -7,8 +7,6 @@
 namespace speller {
 namespace {
 
-constexpr std::size_t kLongestSuggestion = kLongestWord + 1;
-
 constexpr Text kAccented = u"ÀÁÂÃÅÇÈÉÊËÌÍÎÏÒÓÔÕÖÙÚÛÜàáâãäçèéêëìíîïòóôõöùúûü";
 constexpr Text kPlain = u"AAAAACEEEEIIIIOOOOOUUUUaaaaaceeeeiiiiooooouuuu";
 static_assert(kAccented.size() == kPlain.size());
@@ -51,19 +49,20 @@ std::string ToEngineWord(Text text) {
   return platform::to_windows_1252(word).bytes;
 }
 
-SuggestionCounts WriteList(TokenArray suggestions, std::span<char16_t> block) {
+SuggestionCounts WriteSuggestions(TokenArray suggestions, std::span<char16_t> block) {
   if (suggestions.empty()) return {};
   SuggestionCounts counts;
   for (const TokenRecord* record : suggestions) {
-    const std::string_view word = std::string_view(GetTokenText(*record)).substr(0, kLongestSuggestion);
+    if (counts.units >= block.size()) break;
+    const std::string_view word = std::string_view(GetTokenText(*record)).substr(0, kLongestWordRead);
     if (IsOffensiveWord(word)) continue;
-    // With its own terminator and the list's.
-    if (counts.units + word.size() + 2 > block.size()) break;
+    if (counts.units + word.size() + 1 > block.size()) break;
     for (const char byte : word) block[counts.units++] = platform::from_windows_1252(byte);
     block[counts.units++] = u'\0';
     ++counts.items;
   }
-  block[counts.units++] = u'\0';
+  // The list's own end takes no room that a suggestion could have had, and needs one unit to spare.
+  if (counts.units + 1 < block.size()) block[counts.units++] = u'\0';
   return counts;
 }
 
@@ -75,7 +74,7 @@ SuggestionCounts SuggestWord(const SpellerSession& session, Text text, CallerLex
       session.HasOption(SPELLER_OPT_SUGGEST_FROM_USER_LEXICONS) ? lexicons : CallerLexicons());
   if (spellers.list().empty() || block.empty()) return {};
   try {
-    return WriteList(Tokens().Suggest(spellers.list(), ToEngineWord(text)), block);
+    return WriteSuggestions(Tokens().Suggest(spellers.list(), ToEngineWord(text)), block);
   } catch (const std::exception&) {
     return {};
   }

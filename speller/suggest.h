@@ -12,7 +12,8 @@ struct SuggestionCounts {
 };
 
 // Writes the suggestions for the first token of a cleaned text into the block, as terminated strings and one
-// more terminator. A token that is correct is its own suggestion. Any failure gives none.
+// more terminator, which is left out when fewer than two units of the block are left for it. A token that is
+// correct is its own suggestion. Any failure gives none.
 SuggestionCounts SuggestWord(const SpellerSession& session, Text text, CallerLexicons lexicons,
                              std::span<char16_t> block);
 

@@ -10,9 +10,6 @@
 namespace speller {
 namespace {
 
-// A run of this length is no word, and passes.
-constexpr std::size_t kLongestRun = kLongestWord + 1;
-
 constexpr Text kCapitals = u"ABCDEFGHIJKLMNÑOPQRSTUVWXYZ";
 
 constexpr bool IsPunctuation(char16_t c) {
@@ -42,7 +39,7 @@ class TextVerifier {
     while (verdict_.status == SPELLER_STATUS_NO_ERRORS) {
       TrimPunctuation(text);
       if (text.empty()) break;
-      Text word = text.substr(0, std::min(text.find(u' '), kLongestRun));
+      Text word = text.substr(0, std::min(text.find(u' '), kLongestWordRead));
       TrimPunctuation(word);
       Judge(word);
       text = Text(verdict_.word.end(), text.end());
@@ -53,7 +50,8 @@ class TextVerifier {
 
  private:
   void Judge(Text word) {
-    if (word.size() == kLongestRun) {
+    // A run of that length is no word, and passes.
+    if (word.size() == kLongestWordRead) {
       Conclude(word, SPELLER_STATUS_NO_ERRORS);
     } else if (IsExcludedWord(exclusion_list_.get(), word)) {
       Conclude(word, SPELLER_STATUS_UNKNOWN_WORD);

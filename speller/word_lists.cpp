@@ -8,8 +8,6 @@
 namespace speller {
 namespace {
 
-// A word may have one unit too many until its hyphens are gone.
-constexpr std::size_t kLongestWordGiven = kLongestWord + 1;
 constexpr std::size_t kLongestWordToDelete = 256;
 
 // Null for a main lexicon, whichever session's it is.
@@ -59,9 +57,9 @@ LexiconHandle BuiltinUdr(const SpellerSession& session, std::uint32_t list) {
 SpellerError AddUdr(SpellerSession& session, LexiconHandle handle, const char16_t* host_word) {
   const BusyMark busy(session);
   if (!busy) return SPELLER_ERR_BUSY;
-  std::u16string word = ReadHostString(host_word, kLongestWordGiven);
+  std::u16string word = ReadHostString(host_word, kLongestWordRead);
   if (word.empty()) return SPELLER_ERR_EMPTY_WORD;
-  if (word.size() > kLongestWordGiven) return SPELLER_ERR_WORD_TOO_LONG;
+  if (word.size() > kLongestWordRead) return SPELLER_ERR_WORD_TOO_LONG;
   const Locked<LexiconSlot> slot = FindWordList(handle);
   if (!slot) return SPELLER_ERR_INVALID_LEXICON;
 
@@ -97,7 +95,7 @@ SpellerError DelUdr(SpellerSession& session, LexiconHandle handle, const char16_
   std::u16string word = ReadHostString(host_word, kLongestWordToDelete);
   if (word.empty()) return SPELLER_ERR_EMPTY_WORD;
   if (word.size() > kLongestWordToDelete) return SPELLER_ERR_WORD_TOO_LONG;
-  if (word.size() > kLongestWordGiven) return SPELLER_ERR_BAD_ARGUMENT;
+  if (word.size() > kLongestWordRead) return SPELLER_ERR_BAD_ARGUMENT;
   const Locked<LexiconSlot> slot = FindWordList(handle);
   if (!slot) return SPELLER_ERR_INVALID_LEXICON;
 

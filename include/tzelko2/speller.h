@@ -213,10 +213,10 @@ typedef struct SuggestionItem {
 } SuggestionItem;
 
 typedef struct CheckStatusRecord {
-  SpellerChar* buffer;       /* In: receives terminated strings, and an empty one after the last. */
-  SuggestionItem* items;     /* In: receives one item for each. */
-  uint32_t error_start;      /* Out: where in the text the word is that the status is about. */
-  uint32_t error_length;     /* Out. */
+  SpellerChar* buffer;   /* In: receives terminated strings, and an empty one after the last (see below). */
+  SuggestionItem* items; /* In: receives one item for each. */
+  uint32_t error_start;  /* Out: where in the text the word is that the status is about. */
+  uint32_t error_length; /* Out. */
   uint32_t processed_start;  /* Out: the range's start. */
   uint32_t processed_length; /* Out: how much of the range is done. */
   SpellerStatus status;      /* Out. */
@@ -234,7 +234,9 @@ typedef struct CheckStatusRecord {
  *
  * SPELLER_CMD_SUGGEST gives suggestions, best first, for the word that the range begins with; a correct word
  * is its own suggestion. When they do not fit, the status is SPELLER_STATUS_BUFFER_TOO_SMALL and item_count
- * and buffer_used tell what is needed.
+ * and buffer_used tell what is needed. The list has no empty string at its end, and no item for one, exactly
+ * when its suggestions and their terminators take SPELLER_SUGGESTION_BUFFER_SIZE - 1 units or more; it then
+ * ends with buffer_used.
  *
  * Answers SPELLER_ERR_BAD_ARGUMENT when a field is outside its limits, a handle is not open or the session
  * has no main lexicon, and SPELLER_ERR_UNSUPPORTED for a command other than these two,

@@ -99,7 +99,8 @@ TEST_F(Lexicons, TheEngineWorksAgainAfterAnyFailedAllocation) {
   const auto load = [&] { return LoadLexicons(main.c_str(), b.c_str(), a.c_str()) == LoadResult::kLoaded; };
   const test::Records records(2);
   const auto correct = [&] {
-    MorvaTokeniser scanner("Excel handi-handia BILBAO");
+    // Without the accepted words, "Excel" would be the first error.
+    MorvaTokeniser scanner(AcceptedWordSpeller() ? "Excel handi-handia BILBAO" : "handi-handia BILBAO");
     return FindNextError(*GetMainSpeller(), scanner, *records.tokens[0]) &&
            SuggestForTokenOneSpeller(*GetMainSpeller(), records.tokens) == 1 &&
            records.tokens[1]->text == std::string_view("BILBO");
@@ -120,6 +121,34 @@ TEST_F(Lexicons, TheEngineWorksAgainAfterAnyFailedAllocation) {
     EXPECT_TRUE(loaded ? correct() : failed) << allocation;
   }
   testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Lexicons, WithoutMemoryForAllTheAcceptedWordsTheyAreLeftOut) {
+  const std::string main = Write("main", {"handia"});
+  const std::string b = Write("b", {{"9excel", "19excel/"}});
+  testing::internal::CaptureStderr();
+  int loaded_without_them = 0;
+  bool failed = true;
+  for (int allocation = 0; failed; ++allocation) {
+    UnloadLexicons();
+    LoadResult result = LoadResult::kMainNetworkFailed;
+    try {
+      const test::FailingAllocation failing(allocation, allocation);
+      result = LoadLexicons(main.c_str(), b.c_str(), nullptr);
+      failed = failing.happened();
+    } catch (const std::exception&) {
+    }
+    if (result != LoadResult::kLoaded) continue;
+    if (const Speller* accepted = AcceptedWordSpeller()) {
+      EXPECT_EQ(UserWordCount(accepted), 102) << allocation;
+    } else {
+      ++loaded_without_them;
+      EXPECT_EQ(LoadLexicons(main.c_str(), b.c_str(), nullptr), LoadResult::kLoaded);
+      EXPECT_NE(AcceptedWordSpeller(), nullptr) << allocation;
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(loaded_without_them, 0);
 }
 
 }  // namespace

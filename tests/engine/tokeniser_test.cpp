@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <climits>
+
 #include "engine/notation.h"
+#include "tests/xfbase/failing_allocation.h"
 
 namespace {
 
@@ -137,10 +140,16 @@ TEST(Scanner, AWordAloneIsScannedAsItIsInAText) {
     scanner.Restart(text);
     return ScanRest(scanner);
   };
-  for (char first = 'A' - 1; first <= 'z' + 1; ++first) {
-    for (const char* rest : {"", "i", "I", "xea", "erdi", "aB", "\xF1", "{", "`"}) {
-      const std::string word = first + std::string(rest);
-      EXPECT_EQ(scan(word) + " UNKNOWN( )", scan(word + " "));
+  for (int byte = 1; byte <= UCHAR_MAX; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (c == '\n') continue;  // It is echoed, and no part of a token.
+    for (const std::string& word : {std::string{c}, std::string{c, 'a'}, std::string{'a', c},
+                                    std::string{'E', c}, std::string{'e', 't', c, 'e'}}) {
+      EXPECT_EQ(scan(word) + " UNKNOWN( )", scan(word + " ")) << byte;
+    }
+    for (const char* rest : {"i", "I", "xea", "erdi", "aB"}) {
+      const std::string word = c + std::string(rest);
+      EXPECT_EQ(scan(word) + " UNKNOWN( )", scan(word + " ")) << byte;
     }
   }
 }
@@ -169,6 +178,27 @@ TEST(Scanner, ALongTokenIsCutInTheRecordButKeepsItsLength) {
     EXPECT_EQ(token->text, std::string(7, byte));
     EXPECT_STREQ(token->norm, norm);
     EXPECT_EQ(token->length, length);
+  }
+}
+
+TEST(Scanner, RunningOutOfMemoryIsToldInTheScannersOwnWords) {
+  const OwnedToken token(NewTokenRecord(16));
+  bool failed = true;
+  for (int allocation = 0; failed; ++allocation) {
+    MorvaTokeniser scanner("ez da");
+    testing::internal::CaptureStderr();
+    {
+      const test::FailingAllocation failing(allocation, allocation);
+      try {
+        while (NextToken(scanner, *token) != TokenType::END_OF_TEXT) {
+        }
+      } catch (const std::runtime_error&) {
+      }
+      failed = failing.happened();
+    }
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::AnyOf("", "out of dynamic memory in yy_create_buffer()\n"))
+        << allocation;
   }
 }
 

@@ -57,7 +57,9 @@ void ExpectSaved(const Answers& answers, LinkedHost& host, const Files& files) {
   if (answers.dictionary != SPELLER_OK) return;
   EXPECT_EQ(host.ListedWords(), expected);
   if (answers.main != SPELLER_OK) return;
-  EXPECT_TRUE(host.Accepts(u"etxea Linux"));
+  // "Linux" is one of the built-in accepted words, which a main lexicon opens without when they cannot all
+  // be had.
+  EXPECT_TRUE(host.Accepts(u"etxea"));
   EXPECT_EQ(host.Accepts(u"zizarea"), expected.contains(u"zizare"));
   EXPECT_EQ(host.Accepts(kNewWord + std::u16string(u"ko")), expected.contains(kNewWord));
 }

@@ -33,17 +33,46 @@ void ExpectEveryFailureToShow(Scenario scenario) {
   }
 }
 
+// The number of allocations that a call makes.
+template <class Call>
+int AllocationsOf(Call call) {
+  for (int count = 0;; ++count) {
+    bool failed = false;
+    testing::internal::CaptureStderr();
+    {
+      const test::FailingAllocation failing(count, count);
+      call();
+      failed = failing.happened();
+    }
+    testing::internal::GetCapturedStderr();
+    if (!failed) return count;
+  }
+}
+
 TEST_F(OutOfMemory, Strings) {
-  const platform::File file = test::StreamOf(std::string(120, 'x'));
+  const platform::File file = test::StreamOf(std::string(1500, 'x') + "\nyz");
   std::getc(file.get());  // The stream gets its buffer now.
   ExpectEveryFailureToShow([&] {
     std::rewind(file.get());
     const Owned<XFString> string{XFStringCreateFromCString("a\tb")};
-    if (!string || !XFStringAppendPrintf(string.get(), "%d", 1)) return false;
+    if (!string) return false;
+    // An edit that fails gives the string back as it was.
+    EXPECT_EQ(XFStringAppendPrintf(string.get(), "%d", 1), string.get());
+    EXPECT_EQ(XFStringAppendChar(string.get(), '2'), string.get());
+    if (XFErrorGetCode() != kXFOk) {
+      EXPECT_THAT(string->chars,
+                  testing::AnyOf(testing::StrEq("a\tb"), testing::StrEq("a\tb1"), testing::StrEq("a\tb2")));
+      return false;
+    }
+    // A line that fails takes what found room, and the next line starts where it should.
     XFErrorCode failure = kXFOk;
-    if (!XFStringReadLine(string.get(), file.get(), &failure)) {
+    EXPECT_TRUE(XFStringReadLine(string.get(), file.get(), &failure));
+    if (failure != kXFOk) {
       EXPECT_EQ(failure, kXFOutOfMemory);
-      EXPECT_STREQ(string->chars, "a\tb1");
+      EXPECT_THAT(string->length, testing::AnyOf(5U, 5U + 999U, 5U + 501U));
+      XFStringClear(string.get());
+      EXPECT_TRUE(XFStringReadLine(string.get(), file.get()));
+      EXPECT_STREQ(string->chars, "yz");
       return false;
     }
     const Owned<XFString> escaped{XFStringEscape(string.get())};
@@ -89,11 +118,37 @@ TEST_F(OutOfMemory, Conversions) {
   const std::string text(2500, 'x');
   ExpectEveryFailureToShow([&] {
     const Owned<XFUnicodeString> string{XFUnicodeStringCreateFromBytes("ab", "utf-8")};
-    if (!string) return false;
-    if (XFUnicodeStringAppendBytes(string.get(), text.c_str(), "utf-8") != kXFOk) return string->length != 2;
-    return XFUnicodeStringRemovePrefix(string.get(), 1) == kXFOk &&
-           XFUnicodeStringAppend(string.get(), string.get()) &&
-           Owned<XFString>{XFUnicodeStringToXFString(string.get(), "utf-8")};
+    if (!string || XFErrorGetCode() != kXFOk) return false;
+    EXPECT_EQ(XFUnicodeStringAppendBytes(string.get(), text.c_str(), "utf-8"), kXFOk);
+    if (XFErrorGetCode() != kXFOk) return string->length != 2;
+    if (XFUnicodeStringRemovePrefix(string.get(), 1) != kXFOk) return false;
+    EXPECT_EQ(XFUnicodeStringAppend(string.get(), string.get()), string.get());
+    if (XFErrorGetCode() != kXFOk) return false;
+    const Owned<XFString> bytes{XFUnicodeStringToXFString(string.get(), "utf-8")};
+    return bytes && XFErrorGetCode() == kXFOk;
+  });
+}
+
+TEST_F(OutOfMemory, AConversionGivesAStringOnceItHasOne) {
+  const int units_made = AllocationsOf([] { XFUnicodeStringDelete(XFUnicodeStringCreate(3)); });
+  const int bytes_made = AllocationsOf([] {
+    XFUnicodeStringReleaseFromUnicodeConverter(XFUnicodeStringGetFromUnicodeConverter("utf-8"));
+    XFStringDelete(XFStringCreateEmpty());
+  });
+  const std::u16string text = u"añ€";
+  const XFUnicodeString source{const_cast<char16_t*>(text.data()), 0, XFCount(text.size())};
+
+  int allocation = -1;
+  ExpectEveryFailureToShow([&] {
+    const Owned<XFUnicodeString> string{XFUnicodeStringCreateFromBytes("ab", "utf-8")};
+    EXPECT_TRUE(++allocation < units_made || string) << allocation;
+    return string && XFErrorGetCode() == kXFOk;
+  });
+  allocation = -1;
+  ExpectEveryFailureToShow([&] {
+    const Owned<XFString> bytes{XFUnicodeStringToXFString(&source, "utf-8")};
+    EXPECT_TRUE(++allocation < bytes_made || bytes) << allocation;
+    return bytes && XFErrorGetCode() == kXFOk;
   });
 }
 

@@ -60,6 +60,9 @@ TEST_F(Converters, AnUnknownCodeSetConvertsNothing) {
               StartsWith("Cannot create object \"XFUnicodeConverter\" \n-> [ERROR] Cannot open "
                          "codeset converter from \"klingon\" to \"UTF-16LE\": "));
   EXPECT_EQ(ToBytes(u"a", "klingon"), "(null)");
+  const Owned<XFUnicodeString> string{XFUnicodeStringCreateEmpty()};
+  EXPECT_EQ(XFUnicodeStringAppendBytes(string.get(), "a", "klingon"), kXFOk);
+  EXPECT_EQ(XFErrorGetCode(), kXFCannotCreateObject);
   EXPECT_EQ(XFUnicodeStringWriteToFile(nullptr, "klingon", stdout), kXFCannotOpenConverter);
   EXPECT_FALSE(XFUnicodeConverterCreate(nullptr, nullptr));
 }
@@ -72,6 +75,10 @@ TEST_F(Converters, TheDefaultsServeAgainAndAgainUntilUnset) {
   XFUnicodeStringSetDefaultToUnicodeConverter(nullptr);
   XFUnicodeStringSetDefaultFromUnicodeConverter(nullptr);
   EXPECT_EQ(FromBytes("a", nullptr), u"");
+  EXPECT_EQ(XFErrorGetCode(), kXFNoToUnicodeConverter);
+  const Owned<XFUnicodeString> string{XFUnicodeStringCreateEmpty()};
+  XFErrorClear();
+  EXPECT_EQ(XFUnicodeStringAppendBytes(string.get(), "a", nullptr), kXFOk);
   EXPECT_EQ(XFErrorGetCode(), kXFNoToUnicodeConverter);
   EXPECT_EQ(ToBytes(u"a", nullptr), "(null)");
   EXPECT_EQ(XFErrorGetCode(), kXFNoFromUnicodeConverter);

@@ -56,7 +56,7 @@ XFErrorCode ForEachScriptLine(std::FILE* file, Take take) {
   const Owned<XFStringTokenizer> tokenizer{XFStringTokenizerCreate(" \t")};
   const Owned<XFString> line{XFStringCreateEmpty()};
   XFErrorCode error = tokenizer && line ? kXFOk : kXFOutOfMemory;
-  while (error == kXFOk && XFStringReadLine(line.get(), file, &error)) {
+  while (error == kXFOk && XFStringReadLine(line.get(), file, &error) && error == kXFOk) {
     if (XFStringView(line.get()).ends_with('\r')) XFStringTruncate(line.get(), line->length - 1);
     const XFVector* fields = XFStringTokenizerTokenizeXFString(tokenizer.get(), line.get());
     error = fields ? take(*line, XFVectorElements<const XFString>(fields)) : kXFOutOfMemory;

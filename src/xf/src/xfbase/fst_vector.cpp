@@ -15,8 +15,10 @@ constexpr std::string_view kKnownOptimizations[] = {"vectorize", "reduce-labelse
 
 Owned<XFString> JoinPath(const XFString* directory, const XFString* name) {
   Owned<XFString> path{XFStringCreateCopy(directory ? directory : name)};
-  if (directory && !(XFStringAppendChar(path.get(), '/') && XFStringAppend(path.get(), name, kXFAll)))
-    return nullptr;
+  if (!path || !directory) return path;
+  for (const std::string_view piece : {std::string_view("/"), XFStringView(name)}) {
+    if (XFStringSplice(path.get(), path->length, 0, piece)) return nullptr;
+  }
   return path;
 }
 

@@ -16,29 +16,15 @@ std::string_view Slice(std::string_view text, std::size_t start, std::size_t cou
   return text.substr(std::min(start, text.size()), count);
 }
 
-// Every edit comes here. It builds the result in a new buffer, so the replacement may lie in the old one.
-XFString* Splice(XFString* string, std::uint32_t position, std::uint32_t count,
-                 std::string_view replacement) {
-  if (!string) return nullptr;
-  const std::string_view old = XFStringView(string);
-  const std::string_view head = Slice(old, 0, position);
-  const std::string_view tail = Slice(Slice(old, position), count);
-
-  const std::uint64_t length = std::uint64_t{head.size()} + replacement.size() + tail.size();
-  auto* chars = static_cast<char*>(XFMalloc(length + 1));
-  if (!chars) return nullptr;
-  char* end = chars;
-  for (const std::string_view piece : {head, replacement, tail}) end = std::ranges::copy(piece, end).out;
-  *end = '\0';
-
-  XFFree(string->chars);
-  *string = {chars, XFCount(length + 1), XFCount(length)};
+// Gives each edit the string back, whatever became of it.
+XFString* Edit(XFString* string, std::uint32_t position, std::uint32_t count, std::string_view replacement) {
+  XFStringSplice(string, position, count, replacement);
   return string;
 }
 
 XFString* CreateFrom(std::string_view text) {
-  return XFCreateRecord<XFString>(
-      kTypeName, [&](XFString* string) { return Splice(string, 0, 0, text) ? kXFOk : kXFOutOfMemory; });
+  return XFCreateRecord<XFString>(kTypeName,
+                                  [&](XFString* string) { return XFStringSplice(string, 0, 0, text); });
 }
 
 // A view without data stands for an absent operand.
@@ -147,18 +133,38 @@ XFErrorCode XFStringEnsure(XFString* string, std::uint32_t length) {
 
 std::uint64_t XFStringCapacityFor(std::uint64_t size) { return (size / kCapacityStep + 1) * kCapacityStep; }
 
+// It builds the result in a new buffer, so the replacement may lie in the old one.
+XFErrorCode XFStringSplice(XFString* string, std::uint32_t position, std::uint32_t count,
+                           std::string_view replacement) {
+  if (!string) return kXFOk;
+  const std::string_view old = XFStringView(string);
+  const std::string_view head = Slice(old, 0, position);
+  const std::string_view tail = Slice(Slice(old, position), count);
+
+  const std::uint64_t length = std::uint64_t{head.size()} + replacement.size() + tail.size();
+  auto* chars = static_cast<char*>(XFMalloc(length + 1));
+  if (!chars) return kXFOutOfMemory;
+  char* end = chars;
+  for (const std::string_view piece : {head, replacement, tail}) end = std::ranges::copy(piece, end).out;
+  *end = '\0';
+
+  XFFree(string->chars);
+  *string = {chars, XFCount(length + 1), XFCount(length)};
+  return kXFOk;
+}
+
 XFString* XFStringReplace(XFString* string, std::uint32_t position, std::uint32_t count, const char* source,
                           std::uint32_t source_offset, std::uint32_t source_count) {
   const bool counted = source && source_count != kXFAll;
-  return Splice(string, position, count,
-                counted ? std::string_view(source + source_offset, source_count)
-                        : Slice(XFTextView(source), source_offset));
+  return Edit(string, position, count,
+              counted ? std::string_view(source + source_offset, source_count)
+                      : Slice(XFTextView(source), source_offset));
 }
 
 XFString* XFStringReplaceXFString(XFString* string, std::uint32_t position, std::uint32_t count,
                                   const XFString* source, std::uint32_t source_offset,
                                   std::uint32_t source_count) {
-  return Splice(string, position, count, Slice(XFStringView(source), source_offset, source_count));
+  return Edit(string, position, count, Slice(XFStringView(source), source_offset, source_count));
 }
 
 XFString* XFStringAssignCString(XFString* string, const char* text, std::uint32_t count) {
@@ -203,13 +209,13 @@ int XFStringCompareAbsence(const void* a, const void* b) {
 
 // The PJW hash, over signed bytes.
 std::uint32_t XFStringHash(const XFString* string) {
-  constexpr int kBitsPerByte = 4;
+  constexpr int kShift = 4;
   constexpr std::uint32_t kTopBits = 0xF0000000;
   constexpr int kFoldDistance = 24;
 
   std::uint32_t hash = 0;
   for (const char byte : XFStringView(string)) {
-    hash = (hash << kBitsPerByte) + static_cast<signed char>(byte);
+    hash = (hash << kShift) + static_cast<signed char>(byte);
     const std::uint32_t top = hash & kTopBits;
     hash ^= top ^ (top >> kFoldDistance);
   }

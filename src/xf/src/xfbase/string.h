@@ -57,8 +57,14 @@ XFErrorCode XFStringEnsure(XFString* string, std::uint32_t length);
 // The first step of capacity above that size.
 std::uint64_t XFStringCapacityFor(std::uint64_t size);
 
-// The edits return the string, or null when memory runs out, which leaves it as it was. A range is cut to the
-// XFString that it lies in, any count may be kXFAll, and the source may be a part of the string itself.
+// Puts the replacement in place of `count` bytes from `position`; a range is cut to the string. Returns
+// kXFOutOfMemory, with the string as it was, when memory runs out.
+XFErrorCode XFStringSplice(XFString* string, std::uint32_t position, std::uint32_t count,
+                           std::string_view replacement);
+
+// The edits return the string they were given, also when memory runs out, which leaves it as it was and sets
+// kXFOutOfMemory. A range is cut to the XFString that it lies in, any count may be kXFAll, and the source may
+// be a part of the string itself.
 XFString* XFStringReplace(XFString* string, std::uint32_t position, std::uint32_t count, const char* source,
                           std::uint32_t source_offset, std::uint32_t source_count);
 XFString* XFStringReplaceXFString(XFString* string, std::uint32_t position, std::uint32_t count,

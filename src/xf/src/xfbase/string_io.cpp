@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kLongestFormattedText = 1023;
+// A line is read in pieces of this many bytes, and one that finds no room is left out.
+constexpr std::size_t kLinePiece = 999;
 
 // Replaces everything from `position` on.
 XFString* PrintAt(XFString* string, std::uint32_t position, const char* format, std::va_list arguments) {
@@ -68,16 +70,22 @@ bool XFStringReadLine(XFString* string, std::FILE* file, XFErrorCode* failure) {
   if (byte == EOF) return false;
 
   // Byte by byte, because fgets cannot tell how much it has read when the line holds a NUL.
-  const std::uint32_t old_length = string->length;
-  for (; byte != '\n' && byte != EOF; byte = std::getc(file)) {
-    if (const XFErrorCode error = XFStringEnsure(string, string->length + 1)) {
-      XFStringTruncate(string, old_length);
+  char piece[kLinePiece];
+  std::uint32_t size = 0;
+  const auto append_piece = [&] {
+    if (const XFErrorCode error = XFStringEnsure(string, string->length + size + 1)) {
       if (failure) *failure = error;
-      return false;
+    } else {
+      std::copy_n(piece, size, string->chars + string->length);
+      XFStringSetLength(string, string->length + size);
     }
-    string->chars[string->length] = static_cast<char>(byte);
-    XFStringSetLength(string, string->length + 1);
+    size = 0;
+  };
+  for (; byte != '\n' && byte != EOF; byte = std::getc(file)) {
+    piece[size++] = static_cast<char>(byte);
+    if (size == kLinePiece) append_piece();
   }
+  append_piece();
   return true;
 }
 

@@ -15,8 +15,9 @@
 XFString* XFStringVPrintf(XFString* string, const char* format, std::va_list arguments);
 XFString* XFStringAppendVPrintf(XFString* string, const char* format, std::va_list arguments);
 
-// Appends the next line without its line feed; a carriage return stays. Returns false, with the text as it
-// was, at the end of the file and when memory runs out. Only the latter writes to `failure`.
+// Appends the next line without its line feed; a carriage return stays. Returns false at the end of the file.
+// When memory runs out the whole line is still read, but each piece of 999 bytes that finds no room is left
+// out, and `failure` receives the error.
 bool XFStringReadLine(XFString* string, std::FILE* file, XFErrorCode* failure = nullptr);
 // Replaces the text by as many of `count` bytes as the capacity holds, and returns their number.
 std::uint32_t XFStringReadBytes(XFString* string, std::uint32_t count, std::FILE* file);

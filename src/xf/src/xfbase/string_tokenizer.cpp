@@ -43,7 +43,7 @@ XFStringTokenizer* XFStringTokenizerCreate(const char* separators) {
 XFErrorCode XFStringTokenizerInit(XFStringTokenizer* tokenizer, const char* separators) {
   if (!tokenizer) return kXFOk;
   *tokenizer = {};
-  return XFStringAssignCString(&tokenizer->separators, separators, kXFAll) ? kXFOk : kXFOutOfMemory;
+  return XFStringSplice(&tokenizer->separators, 0, kXFAll, XFTextView(separators));
 }
 
 XFErrorCode XFStringTokenizerDestroy(XFStringTokenizer* tokenizer) {

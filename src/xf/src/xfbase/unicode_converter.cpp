@@ -32,7 +32,7 @@ XFErrorCode Open(XFUnicodeConverter& converter, const char* from, const char* to
 }
 
 XFErrorCode AllocateBuffers(XFUnicodeConverter& converter, const char* code_set) {
-  if (!XFStringAssignCString(&converter.code_set, code_set, kXFAll)) return kXFOutOfMemory;
+  if (XFStringSplice(&converter.code_set, 0, kXFAll, XFTextView(code_set))) return kXFOutOfMemory;
   converter.output = XFMalloc(converter.output_size);
   if (!converter.output) return kXFOutOfMemory;
   return converter.direction == kToUnicode
@@ -101,7 +101,7 @@ XFErrorCode DropPending(XFUnicodeConverter& converter, std::size_t bytes) {
   if (converter.direction == kFromUnicode)
     return XFUnicodeStringRemovePrefix(&converter.pending_units, count);
   if (count == converter.pending_bytes.length) return XFStringClear(&converter.pending_bytes);
-  return XFStringReplace(&converter.pending_bytes, 0, count, nullptr, 0, 0) ? kXFOk : kXFOutOfMemory;
+  return XFStringSplice(&converter.pending_bytes, 0, count, {});
 }
 
 XFErrorCode ConvertPending(XFUnicodeConverter& converter, Sink sink) {
@@ -262,7 +262,7 @@ XFErrorCode XFUnicodeConverterStep(XFUnicodeConverter& converter, const char*& i
 
 XFErrorCode XFUnicodeConverterSourceString(const XFString* source, XFString& pending, bool& at_end) {
   at_end = true;
-  return XFStringAppend(&pending, source, kXFAll) ? kXFOk : kXFOutOfMemory;
+  return XFStringSplice(&pending, pending.length, 0, XFStringView(source));
 }
 
 XFErrorCode XFUnicodeConverterSourceUnicodeString(const XFUnicodeString* source, XFUnicodeString& pending,
@@ -286,8 +286,8 @@ XFErrorCode XFUnicodeConverterSourceFile(std::FILE* file, XFString& pending, boo
 }
 
 XFErrorCode XFUnicodeConverterSinkString(void* string, const char* bytes, std::uint32_t count) {
-  return !string || XFStringAppendCString(static_cast<XFString*>(string), bytes, count) ? kXFOk
-                                                                                        : kXFOutOfMemory;
+  auto* bytes_so_far = static_cast<XFString*>(string);
+  return XFStringSplice(bytes_so_far, XFStringGetLength(bytes_so_far), 0, XFTextView(bytes, count));
 }
 
 XFErrorCode XFUnicodeConverterSinkFile(void* file, const char* bytes, std::uint32_t count) {

@@ -143,7 +143,8 @@ XFErrorCode XFUnicodeStringEnsure(XFUnicodeString* string, std::uint32_t length)
 
 XFUnicodeString* XFUnicodeStringAppend(XFUnicodeString* string, const XFUnicodeString* source) {
   if (!string) return XFUnicodeStringCreateCopy(source);
-  return Append(string, UpToZeroUnit(source)) == kXFOk ? string : nullptr;
+  Append(string, UpToZeroUnit(source));
+  return string;
 }
 
 XFErrorCode XFUnicodeStringAppendN(XFUnicodeString* string, const XFUnicodeString* source,

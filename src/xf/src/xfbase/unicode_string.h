@@ -54,7 +54,8 @@ XFErrorCode XFUnicodeStringEnsure(XFUnicodeString* string, std::uint32_t length)
 
 // In all edits the source may be a part of the string itself.
 
-// Appends up to the source's first 0 unit. Returns the string, or for a null one a new copy of the source.
+// Appends up to the source's first 0 unit. Returns the string, also when memory runs out, which leaves it as
+// it was; for a null one it returns a new copy of the source.
 XFUnicodeString* XFUnicodeStringAppend(XFUnicodeString* string, const XFUnicodeString* source);
 XFErrorCode XFUnicodeStringAppendN(XFUnicodeString* string, const XFUnicodeString* source,
                                    std::uint32_t count);
@@ -96,10 +97,14 @@ int XFUnicodeStringCompare(const XFUnicodeString* a, const XFUnicodeString* b);
 // Conversions from and to a code set by its iconv name; null names the default converter of that direction,
 // and is an error while there is none. What cannot be converted is left out.
 
-// Returns null only when memory runs out. After any other error the string holds what was converted before.
+// Returns null only when there is no memory for the string itself. After any later failure it holds what was
+// converted before; when memory ran out, that is nothing.
 XFUnicodeString* XFUnicodeStringCreateFromBytes(const char* text, const char* code_set);
+// Returns kXFOk in every case: the layer's error code tells of a failure. When memory runs out the string is
+// left as it was.
 XFErrorCode XFUnicodeStringAppendBytes(XFUnicodeString* string, const char* text, const char* code_set);
-// Returns a new string, or null when there is no converter or memory runs out.
+// Returns a new string, or null when there is no converter or no memory for the string itself. After a later
+// failure it holds the bytes converted before.
 XFString* XFUnicodeStringToXFString(const XFUnicodeString* string, const char* code_set);
 XFErrorCode XFUnicodeStringWriteToFile(const XFUnicodeString* string, const char* code_set, std::FILE* file);
 

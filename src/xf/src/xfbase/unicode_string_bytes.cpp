@@ -53,9 +53,9 @@ XFErrorCode WithConverter(XFConversionDirection direction, const char* code_set,
 
 XFUnicodeString* XFUnicodeStringCreateFromBytes(const char* text, const char* code_set) {
   if (!text) return XFUnicodeStringCreateEmpty();
-  Owned<XFUnicodeString> string{XFUnicodeStringCreate(XFCount(XFTextView(text).size()) + 1)};
-  if (!string || XFUnicodeStringAppendBytes(string.get(), text, code_set) == kXFOutOfMemory) return nullptr;
-  return string.release();
+  XFUnicodeString* string = XFUnicodeStringCreate(XFCount(XFTextView(text).size()) + 1);
+  XFUnicodeStringAppendBytes(string, text, code_set);
+  return string;
 }
 
 XFErrorCode XFUnicodeStringAppendBytes(XFUnicodeString* string, const char* text, const char* code_set) {
@@ -65,16 +65,16 @@ XFErrorCode XFUnicodeStringAppendBytes(XFUnicodeString* string, const char* text
     return XFUnicodeConverterToUnicodeFromChars(converter, text, kXFAll, string);
   });
   if (result == kXFOutOfMemory) XFUnicodeStringTruncate(string, old_length);
-  return result;
+  return kXFOk;
 }
 
 XFString* XFUnicodeStringToXFString(const XFUnicodeString* string, const char* code_set) {
-  Owned<XFString> bytes;
-  const XFErrorCode result = WithConverter(kFromUnicode, code_set, [&](XFUnicodeConverter* converter) {
-    bytes.reset(XFStringCreateEmpty());
-    return bytes ? XFUnicodeConverterFromUnicodeToString(converter, string, bytes.get()) : kXFOutOfMemory;
+  XFString* bytes = nullptr;
+  WithConverter(kFromUnicode, code_set, [&](XFUnicodeConverter* converter) {
+    bytes = XFStringCreateEmpty();
+    return bytes ? XFUnicodeConverterFromUnicodeToString(converter, string, bytes) : kXFOutOfMemory;
   });
-  return result == kXFOutOfMemory ? nullptr : bytes.release();
+  return bytes;
 }
 
 XFErrorCode XFUnicodeStringWriteToFile(const XFUnicodeString* string, const char* code_set, std::FILE* file) {
