@@ -12,11 +12,13 @@ enum class WaitResult {
   failed,
 };
 
-// A recursive mutex that the processes of one user share by name. On POSIX, taking and releasing it make no
-// system call unless somebody waits.
+// A recursive mutex that the processes of one user share by name, and that no other user can reach. On POSIX,
+// taking and releasing it make no system call unless somebody waits.
 class NamedMutex {
  public:
-  // Opens the mutex of an ASCII name, creating it when it is new. Returns null on failure.
+  // Opens the mutex of an ASCII name, creating it when it is new. Returns null on failure, and on POSIX also
+  // when neither the runtime folder (XDG_RUNTIME_DIR) nor the home folder is the user's own and closed to
+  // others' writing, or when the object found there is not.
   static std::unique_ptr<NamedMutex> open(const char* name);
 
   NamedMutex(const NamedMutex&) = delete;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 
@@ -16,13 +17,24 @@
 namespace platform {
 namespace {
 
-// Asking costs half as much as the copy itself. A child of fork() must ask again, or it would reach into its
-// parent.
+// Asking costs half as much as the copy itself, so the answer is kept, in a page that the kernel empties in
+// every child however it was made: by fork(), by the raw system call or by clone(). A child that kept its
+// parent's number would read and write its parent's memory. The page is a whole one of our own zero-filled
+// data, which is private and anonymous as the kernel requires, and goes when the library is unloaded. Where
+// the kernel will not empty it, we ask every time.
+constexpr std::size_t kPageSize = 4096;
+
+struct alignas(kPageSize) EmptiedInChildren {
+  std::atomic<pid_t> process{0};
+};
+constinit EmptiedInChildren known;
+
 pid_t own_process() {
-  static std::atomic<pid_t> known{0};
-  static const bool told_of_forks = pthread_atfork(nullptr, nullptr, [] { known = 0; }) == 0;
-  if (known == 0 || !told_of_forks) known = getpid();
-  return known;
+  static const bool emptied_in_children = madvise(&known, sizeof known, MADV_WIPEONFORK) == 0;
+  if (!emptied_in_children) return getpid();
+  pid_t process = known.process.load(std::memory_order_relaxed);
+  if (process == 0) known.process.store(process = getpid(), std::memory_order_relaxed);
+  return process;
 }
 
 // The calls are made by number so that a sanitizer in the host does not take the probing for a fault.

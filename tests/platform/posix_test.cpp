@@ -10,10 +10,18 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <future>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+
 #include "platform/file.h"
 #include "platform/guarded_memory.h"
 #include "platform/named_mutex.h"
 #include "tests/support/files.h"
+#include "tests/support/posix/users.h"
 #include "tests/support/system.h"
 
 namespace platform {
@@ -80,6 +88,169 @@ TEST(NamedMutex, ProcessesThatRaceToCreateItShareOne) {
   for (int i = 0; i < kProcesses; ++i) EXPECT_TRUE(ChildSucceeded());
   EXPECT_EQ(*count, kProcesses * kRounds);
   munmap(count, sizeof(int));
+}
+
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A runtime folder and a home folder, both private to start with. The mutex is opened there once, so that its
+// object is in the runtime folder.
+struct MutexFolders {
+  MutexFolders() {
+    fs::create_directory(run);
+    fs::create_directory(home);
+    fs::permissions(run, fs::perms::owner_all);
+    fs::permissions(home, fs::perms::owner_all);
+    EXPECT_TRUE(Open());
+    object = fs::directory_iterator(run)->path();
+  }
+
+  // The library reads the variables anew at every opening.
+  bool Open() const {
+    const ScopedVariable runtime_folder("XDG_RUNTIME_DIR", run.c_str());
+    const ScopedVariable home_folder("HOME", home.c_str());
+    return NamedMutex::open("Tzelko2_Folder_Mutex") != nullptr;
+  }
+
+  void MoveAsideForALink(const fs::path& link) const {
+    fs::rename(link, link.string() + "-aside");
+    fs::create_symlink(link.string() + "-aside", link);
+  }
+
+  const test::TempFolder folder;
+  const fs::path run = folder / "run";
+  const fs::path home = folder / "home";
+  const fs::path own = home / ".tzelko2";
+  fs::path object;
+};
+
+enum class Place { runtime_folder, beneath_home, refused };
+
+struct FolderCase {
+  const char* what;
+  void (*spoil)(const MutexFolders&);
+  Place expected;
+};
+
+void CheckWhereTheMutexLives(std::span<const FolderCase> cases) {
+  for (const auto& [what, spoil, expected] : cases) {
+    const MutexFolders folders;
+    spoil(folders);
+    EXPECT_EQ(folders.Open(), expected != Place::refused) << what;
+    if (expected != Place::refused) {
+      EXPECT_EQ(fs::exists(folders.own), expected == Place::beneath_home) << what;
+    }
+  }
+}
+
+constexpr auto kWritableByOthers = fs::perms::all;
+
+TEST(NamedMutex, LivesInAPrivateRuntimeFolderElseInAFolderOfItsOwnBeneathHome) {
+  const FolderCase cases[] = {
+      {"a private runtime folder", [](const MutexFolders&) {}, Place::runtime_folder},
+      {"no runtime folder", [](const MutexFolders& f) { fs::remove_all(f.run); }, Place::beneath_home},
+      {"a runtime folder that others can write",
+       [](const MutexFolders& f) { fs::permissions(f.run, kWritableByOthers); }, Place::beneath_home},
+      {"a runtime folder that is a link", [](const MutexFolders& f) { f.MoveAsideForALink(f.run); },
+       Place::beneath_home},
+      {"an object that others can write",
+       [](const MutexFolders& f) { fs::permissions(f.object, kWritableByOthers); }, Place::refused},
+      {"an object that is a link", [](const MutexFolders& f) { f.MoveAsideForALink(f.object); },
+       Place::refused},
+      {"a home that others can write",
+       [](const MutexFolders& f) {
+         fs::remove_all(f.run);
+         fs::permissions(f.home, kWritableByOthers);
+       },
+       Place::refused},
+      {"a folder beneath home that others can write",
+       [](const MutexFolders& f) {
+         fs::remove_all(f.run);
+         fs::create_directory(f.own);
+         fs::permissions(f.own, kWritableByOthers);
+       },
+       Place::refused},
+      {"a folder beneath home that is a link",
+       [](const MutexFolders& f) {
+         fs::rename(f.run, f.own);
+         f.MoveAsideForALink(f.own);
+       },
+       Place::refused},
+  };
+  CheckWhereTheMutexLives(cases);
+
+  const MutexFolders folders;
+  fs::remove_all(folders.run);
+  ASSERT_TRUE(folders.Open());
+  EXPECT_EQ(fs::status(folders.own).permissions(), fs::perms::owner_all);
+}
+
+void GiveAway(const fs::path& path) {
+  const uid_t stranger = test::UnusedUserId(2011);
+  EXPECT_EQ(lchown(path.c_str(), stranger, stranger), 0) << path;
+}
+
+TEST(NamedMutex, RefusesWhatAnotherUserOwns) {
+  if (!test::IsRoot()) GTEST_SKIP() << "only root can give a file to another user";
+  const FolderCase cases[] = {
+      {"a runtime folder", [](const MutexFolders& f) { GiveAway(f.run); }, Place::beneath_home},
+      {"the object", [](const MutexFolders& f) { GiveAway(f.object); }, Place::refused},
+      {"the home",
+       [](const MutexFolders& f) {
+         fs::remove_all(f.run);
+         GiveAway(f.home);
+       },
+       Place::refused},
+      {"the folder beneath home",
+       [](const MutexFolders& f) {
+         fs::rename(f.run, f.own);
+         GiveAway(f.own);
+       },
+       Place::refused},
+  };
+  CheckWhereTheMutexLives(cases);
+}
+
+// A mutex kept on disk may have been held when the machine went down, and nobody would ever let go of it.
+TEST(NamedMutex, OneHeldBeforeTheMachineStartedAgainIsSetUpAnew) {
+  const MutexFolders folders;
+  const ScopedVariable runtime_folder("XDG_RUNTIME_DIR", folders.run.c_str());
+  const auto held = NamedMutex::open("Tzelko2_Folder_Mutex");
+  ASSERT_TRUE(held);
+  std::promise<void> locked;
+  std::promise<void> done;
+  std::thread holder([&] {
+    EXPECT_EQ(held->lock(std::chrono::seconds(1)), WaitResult::acquired);
+    locked.set_value();
+    done.get_future().wait();
+  });
+  locked.get_future().wait();
+
+  const std::string boot = test::ReadFile("/proc/sys/kernel/random/boot_id").substr(0, 36);
+  const std::size_t place = test::ReadFile(folders.object).find(boot);
+  ASSERT_NE(place, std::string::npos) << "the mutex does not say which boot set it up";
+  std::fstream object(folders.object, std::ios::in | std::ios::out | std::ios::binary);
+  object.seekp(static_cast<std::streamoff>(place));
+  object << std::string(boot.size(), '0') << std::flush;
+
+  const auto mutex = NamedMutex::open("Tzelko2_Folder_Mutex");
+  ASSERT_TRUE(mutex);
+  EXPECT_EQ(mutex->lock(std::chrono::milliseconds(100)), WaitResult::acquired);
+  EXPECT_TRUE(mutex->unlock());
+  done.set_value();
+  holder.join();
 }
 
 TEST(PosixFiles, ReplacingFollowsALinkAndKeepsPermissions) {

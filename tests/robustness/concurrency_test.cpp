@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/robustness/linked_host.h"
+#include "tests/support/posix/users.h"
 #include "tests/support/system.h"
 
 namespace test {
@@ -123,9 +124,10 @@ bool BecomeUser(uid_t user, const TempFolder& folder) {
 }
 
 TEST_F(SeparateGroups, TwoUsersChangingOneDictionaryLoseNothing) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can run processes as two other users";
-  constexpr uid_t kUnusedIds[kGroups] = {2001, 2002};
-  RunGroups([&](int group) { return BecomeUser(kUnusedIds[group], files.folder); });
+  if (!IsRoot()) GTEST_SKIP() << "only root can run processes as two other users";
+  const uid_t first = UnusedUserId(2001);
+  const uid_t users[kGroups] = {first, UnusedUserId(first + 1)};
+  RunGroups([&](int group) { return BecomeUser(users[group], files.folder); });
   ExpectNoWordLost();
 }
 

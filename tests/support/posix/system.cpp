@@ -1,48 +1,54 @@
 #include "tests/support/system.h"
 
-#include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <random>
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/posix/users.h"
 
 namespace {
 
-constexpr const char* kSuffixVariable = "TZELKO2_TEST_MUTEX_SUFFIX";
+constexpr const char* kRuntimeFolderVariable = "XDG_RUNTIME_DIR";
+constexpr const char* kIsolatedVariable = "TZELKO2_TEST_MUTEX_FOLDER";
+
+pid_t isolating_process = 0;
 
 void RemoveIsolatedMutexes() {
+  // A child that was forked, and ended through exit(), must leave the folder to the others.
+  if (getpid() != isolating_process) return;
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
-    if (entry.path().string().ends_with(std::getenv(kSuffixVariable)))
-      std::filesystem::remove(entry, ignored);
-  }
+  std::filesystem::remove_all(std::getenv(kIsolatedVariable), ignored);
 }
 
 }  // namespace
 
-// Takes the place of the C library's function, for the program and for the libraries it loads.
-extern "C" [[gnu::visibility("default")]] int shm_open(const char* name, int flags, mode_t mode) {
-  static const auto real = reinterpret_cast<decltype(&shm_open)>(dlsym(RTLD_NEXT, "shm_open"));
-  const char* suffix = std::getenv(kSuffixVariable);
-  char isolated[256];
-  std::snprintf(isolated, sizeof isolated, "%s%s", name, suffix ? suffix : "");
-  return real(isolated, flags, mode);
-}
-
 namespace test {
 
+// The mutex lives in the runtime folder, so a private folder of our own in its place isolates it.
 void IsolateNamedMutexes() {
-  if (std::getenv(kSuffixVariable)) return;
-  setenv(kSuffixVariable, (".test-" + std::to_string(std::random_device()())).c_str(), 1);
+  if (std::getenv(kIsolatedVariable)) return;
+  std::string folder = (std::filesystem::temp_directory_path() / "tzelko2-mutexes-XXXXXX").string();
+  if (!mkdtemp(folder.data())) std::abort();
+  setenv(kIsolatedVariable, folder.c_str(), 1);
+  setenv(kRuntimeFolderVariable, folder.c_str(), 1);
+  isolating_process = getpid();
   std::atexit(RemoveIsolatedMutexes);
 }
 
 void SeparateNamedMutexes(int group) {
-  // Still ending in the suffix, so that the program removes them when it ends.
-  setenv(kSuffixVariable, (".group-" + std::to_string(group) + std::getenv(kSuffixVariable)).c_str(), 1);
+  // Inside the isolated folder, so that the program removes it when it ends.
+  const std::filesystem::path folder =
+      std::filesystem::path(std::getenv(kIsolatedVariable)) / ("group-" + std::to_string(group));
+  if (mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) std::abort();
+  setenv(kRuntimeFolderVariable, folder.c_str(), 1);
 }
 
 std::filesystem::path ProgramPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
@@ -67,5 +73,28 @@ FencedMemory::FencedMemory()
 }
 
 FencedMemory::~FencedMemory() { munmap(pages_, 3 * kPageSize); }
+
+bool IsRoot() { return geteuid() == 0; }
+
+uid_t UnusedUserId(uid_t lowest) {
+  uid_t id = lowest;
+  while (getpwuid(id) || getgrgid(id)) ++id;
+  return id;
+}
+
+bool RunAsUser(uid_t id, const std::function<bool()>& work) {
+  const TempFolder own;
+  if (chown(own.path().c_str(), id, id) != 0 || chmod(own.path().c_str(), S_IRWXU) != 0) return false;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool became = setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 &&
+                        setresuid(id, id, id) == 0 && setenv("HOME", own.path().c_str(), 1) == 0 &&
+                        setenv(kRuntimeFolderVariable, own.path().c_str(), 1) == 0;
+    _exit(became && work() ? 0 : 1);
+  }
+  int status = -1;
+  return child > 0 && waitpid(child, &status, 0) == child && status == 0;
+}
 
 }  // namespace test
