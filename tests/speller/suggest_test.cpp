@@ -79,7 +79,9 @@ TEST(SuggestionList, EndsWithoutItsEmptyStringWhenTheSuggestionsLeaveNoRoomForIt
     EXPECT_EQ(status.item_count, SPELLER_MAX_SUGGESTIONS) << units;
     EXPECT_EQ(status.buffer_used, units);
     EXPECT_EQ(buffer[units - 1], u'\0') << units;
-    if (units < buffer.size()) EXPECT_EQ(buffer[units], kUnwritten) << units;
+    if (units < buffer.size()) {
+      EXPECT_EQ(buffer[units], kUnwritten) << units;
+    }
     EXPECT_EQ(items[4].offset + items[4].length + 1, units);
     EXPECT_EQ(items[5].text, nullptr) << units;
   }
