@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fsm/apply/output.h"
+#include "fsm/apply/path_filter.h"
 #include "fsm/apply/traversal.h"
 #include "platform/scope_exit.h"
 #include "xfbase/fst_utils.h"
@@ -104,7 +105,16 @@ fsm::APPLY_CONTEXT* XFFstComposeApplyKeptContext(XFFstComposeApply& step, XFFstD
     XFErrorSet(kXFNoNetworkToApply);
     return nullptr;
   }
-  return kept = XFFstComposeApplyGetContext(&step, direction);
+  kept = XFFstComposeApplyGetContext(&step, direction);
+  // Decided once for each network and direction, so that no run can miss a loop that it would have reported.
+  const bool filters = kept && kept->owner->contexts.size() == 1 &&
+                       !fsm::input_may_loop_silently(*kept->owner->first().network, direction);
+  (direction == XFFstDirection::up ? step.filters_up : step.filters_down) = filters;
+  return kept;
+}
+
+bool XFFstComposeApplyTakesFilter(const XFFstComposeApply& step, XFFstDirection direction) {
+  return direction == XFFstDirection::up ? step.filters_up : step.filters_down;
 }
 
 XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeString* input) {
@@ -113,12 +123,17 @@ XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeStrin
 }
 
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
-                                                     const XFUnicodeString* input, XFFstWanted wanted) {
+                                                     const XFUnicodeString* input, XFFstWanted wanted,
+                                                     fsm::PathFilter* filter) {
   fsm::APPLY_CONTEXT_VECTOR& levels = *context.owner;
   fsm::APPLY_CONTEXT& first = levels.first();
   fsm::APPLY_CONTEXT& last = levels.last();
   const fsm::OutputFunction output_function = last.output_function;
-  const platform::ScopeExit restore([&] { last.output_function = output_function; });
+  last.path_filter = filter;
+  const platform::ScopeExit restore([&] {
+    last.output_function = output_function;
+    last.path_filter = nullptr;
+  });
   // Distinct results have to be built to be counted.
   if (wanted == XFFstWanted::kCount && !BuildsTree(last)) last.output_function = fsm::count_path;
 
