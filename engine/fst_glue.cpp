@@ -46,8 +46,6 @@ class PrefixFilter final : public fsm::PathFilter {
     return true;
   }
 
-  bool has_enough(std::size_t) const override { return false; }
-
  private:
   static constexpr auto kDirection = fsm::APPLY_DIRECTION::up;
 
@@ -155,12 +153,6 @@ std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word)
   if (!strategy) return 0;
   const FstLockGuard guard(*glue.lock);
   return XFFstStrategyApplyCountUp(strategy, ToInput(word));
-}
-
-bool HasFstResult(XFFstStrategyApply* strategy, std::string_view word) {
-  if (!strategy) return false;
-  const FstLockGuard guard(*glue.lock);
-  return XFFstStrategyApplyAnyUp(strategy, ToInput(word));
 }
 
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,

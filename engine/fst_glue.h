@@ -37,8 +37,6 @@ FstResult DeleteFstStrategy(XFFstStrategyApply* strategy);
 // These return the number of results. A null strategy, or a failure inside the layer, gives none.
 enum class FstDirection { kUp, kDown };
 std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word);
-// Whether there is an upward result. It may stop at the first.
-bool HasFstResult(XFFstStrategyApply* strategy, std::string_view word);
 // The results are appended, with their labels written out.
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,
                               std::string_view word, FstDirection direction);

@@ -27,7 +27,7 @@ int SplitAnalysisKeys(std::string_view analysis, std::string_view& first, std::s
 
 namespace Morva {
 
-bool Verifier::Check(std::string_view word) const { return HasFstResult(strategy(), word); }
+bool Verifier::Check(std::string_view word) const { return CountFstResults(strategy(), word) > 0; }
 
 bool Verifier::Analyse(std::vector<std::string>& analyses, std::string_view word) const {
   return AnalyseDirect(analyses, word);

@@ -1,4 +1,4 @@
-// Lets the caller of a run cut paths short by what they write, and end the run early.
+// Lets the caller of a run cut paths short by what they write.
 //
 // Cutting a path is exact only on a network whose input side has no loop that consumes nothing: the search
 // would otherwise have met that loop, and said so, down a path that it no longer takes. A caller therefore
@@ -17,8 +17,6 @@ class PathFilter {
   // Whether the path of `depth` moves may go on by an arc with the label. The search only ever extends its
   // path at the end, so a call for `depth` forgets what was asked about longer paths.
   virtual bool allows(std::size_t depth, LABEL_ID label) = 0;
-  // Whether the run may stop, having reported `results` paths.
-  virtual bool has_enough(std::size_t results) const = 0;
 
  protected:
   ~PathFilter() = default;

@@ -161,9 +161,7 @@ class Traversal {
       LABEL_ID symbol = NO_LABEL;
       context_.input_position = position;
       if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
-      if (symbol == NO_LABEL && arcs_.is_final(arrival.target)) {
-        if (!report_path() || (filter_ && filter_->has_enough(result_count_))) return;
-      }
+      if (symbol == NO_LABEL && arcs_.is_final(arrival.target) && !report_path()) return;
 
       Move move;
       if (!finder_.find_in_simple_state(arrival, symbol, move)) {

@@ -1,5 +1,6 @@
-// Holds the shortcuts of the checks to the searches that they bypass: a user lexicon's search cut short by
-// its keys, and a count that stops at its first result, on random networks and words.
+// Holds a user lexicon's search, cut short by its keys, to the search of all analyses that it bypasses, on
+// random networks of both forms with flag diacritics and OTHER, random keys and words, with and without a
+// main lexicon.
 
 #include <cstring>
 #include <random>
@@ -110,9 +111,6 @@ TEST_F(Shortcuts, AgreeWithTheSearchesThatTheyBypass) {
       const std::string word = RandomText(random, "ab", 6);
       SCOPED_TRACE(word);
       EXPECT_EQ(IsWordAccepted(*user, word), slow.Accepts(word));
-      if (linked)
-        EXPECT_EQ(IsWordAccepted(*GetMainSpeller(), word),
-                  CountFstResults(MainNetwork().strategy(), word) > 0);
     }
     DeleteUserSpeller(user);
     UnloadLexicons();

@@ -105,16 +105,19 @@ fsm::APPLY_CONTEXT* XFFstComposeApplyKeptContext(XFFstComposeApply& step, XFFstD
     XFErrorSet(kXFNoNetworkToApply);
     return nullptr;
   }
-  kept = XFFstComposeApplyGetContext(&step, direction);
-  // Decided once for each network and direction, so that no run can miss a loop that it would have reported.
-  const bool filters = kept && kept->owner->contexts.size() == 1 &&
-                       !fsm::input_may_loop_silently(*kept->owner->first().network, direction);
-  (direction == XFFstDirection::up ? step.filters_up : step.filters_down) = filters;
-  return kept;
+  return kept = XFFstComposeApplyGetContext(&step, direction);
 }
 
-bool XFFstComposeApplyTakesFilter(const XFFstComposeApply& step, XFFstDirection direction) {
-  return direction == XFFstDirection::up ? step.filters_up : step.filters_down;
+bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direction) {
+  // Decided once for each network and direction, at the first run that offers a filter, so that no run can
+  // miss a loop that it would have reported.
+  std::optional<bool>& takes = direction == XFFstDirection::up ? step.filters_up : step.filters_down;
+  const fsm::APPLY_CONTEXT* kept = direction == XFFstDirection::up ? step.up : step.down;
+  if (!takes && kept) {
+    takes = kept->owner->contexts.size() == 1 &&
+            !fsm::input_may_loop_silently(*kept->owner->first().network, direction);
+  }
+  return takes.value_or(false);
 }
 
 XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeString* input) {

@@ -26,9 +26,10 @@ struct XFFstComposeApply {
   // Templates, made at the first apply in their direction.
   fsm::APPLY_CONTEXT* up;
   fsm::APPLY_CONTEXT* down;
-  // Whether the template of that direction takes a path filter (fsm/apply/path_filter.h); set with it.
-  bool filters_up;
-  bool filters_down;
+  // Whether the template of that direction takes a path filter (fsm/apply/path_filter.h); unknown until
+  // a filter is first offered.
+  std::optional<bool> filters_up;
+  std::optional<bool> filters_down;
 };
 
 namespace fsm {
@@ -61,7 +62,7 @@ XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeStrin
 
 // Whether the step's template of that direction, once made, takes a path filter: it has one network, whose
 // input side has no silent loop.
-bool XFFstComposeApplyTakesFilter(const XFFstComposeApply& step, XFFstDirection direction);
+bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direction);
 
 // The two halves of a run. The first gives the number of results, or nothing on failure; when only that is
 // wanted, no result need be built and the second must not follow. A filter is only for a template of which

@@ -239,17 +239,6 @@ std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnic
   return answer.AllowsFallback() && input && strategy->fallback_labels ? 1 : answer.count;
 }
 
-bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
-  // One result is as good as all.
-  class FirstResult final : public fsm::PathFilter {
-   public:
-    bool allows(std::size_t, fsm::LABEL_ID) override { return true; }
-    bool has_enough(std::size_t results) const override { return results > 0; }
-  } first_result;
-  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kCount, &first_result);
-  return answer.count > 0 || (answer.AllowsFallback() && input && strategy->fallback_labels);
-}
-
 std::span<const fsm::IO_SEQUENCE> XFFstStrategyApplySequencesUp(XFFstStrategyApply* strategy,
                                                                 const XFUnicodeString* input,
                                                                 fsm::PathFilter* filter) {

@@ -52,8 +52,6 @@ XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeStri
 XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input);
 // The number of results that XFFstStrategyApplyUp would give, without building them.
 std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input);
-// Whether XFFstStrategyApplyUp would give a result. Where it is exact, the search stops at the first.
-bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input);
 // The results of applying up as the library holds them, until the strategy's next apply. There is no
 // fallback. The filter serves only where it is exact (fst_compose_apply.h), and is otherwise not asked:
 // the results that it refuses may then be there or not.
