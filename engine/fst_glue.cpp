@@ -2,6 +2,7 @@
 
 #include "engine/notation.h"
 #include "engine/trigrams.h"
+#include "fsm/apply/path_filter.h"
 #include "platform/encoding.h"
 #include "xfbase/fst_strategy_apply.h"
 #include "xfbase/fst_utils.h"
@@ -16,7 +17,61 @@ struct Glue {
   // Kept from word to word.
   XFUnicodeString input = {};
   XFUnicodeString result = {};
+  // Each symbol as a result shows it, in Windows-1252; empty until needed. No symbol shows as nothing. Held
+  // by pointer, since a host may check after statics are destroyed.
+  std::vector<std::string>* rendered = nullptr;
 } glue;
+
+// Asks a prefix test about what each path has written so far, as its result would be rendered. A path that
+// writes OTHER is not asked about any more, since what that writes depends on the input.
+class PrefixFilter final : public fsm::PathFilter {
+ public:
+  explicit PrefixFilter(const PrefixTest& test) : test_(test) { depths_.push_back({}); }
+
+  bool allows(std::size_t depth, fsm::LABEL_ID label) override {
+    Depth next = depths_[depth];
+    depths_.resize(depth + 1);
+    const fsm::LABEL_ID written = next.settled ? fsm::EPSILON : fsm::written_symbol(label, kDirection);
+    if (written == fsm::OTHER) {
+      next.settled = true;
+    } else if (written != fsm::EPSILON) {
+      prefix_.resize(next.length);
+      prefix_ += Rendered(written);
+      next.length = prefix_.size();
+      const PrefixVerdict verdict = test_(prefix_, next.mark);
+      if (verdict == PrefixVerdict::kFails) return false;
+      next.settled = verdict == PrefixVerdict::kMayPassWhateverFollows;
+    }
+    depths_.push_back(next);
+    return true;
+  }
+
+ private:
+  static constexpr auto kDirection = fsm::APPLY_DIRECTION::up;
+
+  struct Depth {
+    std::size_t length = 0;  // Of the prefix that the path has written.
+    bool settled = false;
+    PrefixMark mark;
+  };
+
+  static const std::string& Rendered(fsm::LABEL_ID symbol);
+
+  const PrefixTest& test_;
+  std::vector<Depth> depths_;  // For the path of each length.
+  std::string prefix_;
+};
+
+const std::string& PrefixFilter::Rendered(fsm::LABEL_ID symbol) {
+  if (!glue.rendered) glue.rendered = new std::vector<std::string>;
+  if (symbol >= glue.rendered->size()) glue.rendered->resize(symbol + std::size_t{1});
+  std::string& text = (*glue.rendered)[symbol];
+  if (text.empty()) {
+    if (XFFstLabelsToText({&symbol, 1}, glue.result) != kXFOk) throw std::bad_alloc();
+    text = platform::to_windows_1252(XFUnicodeStringView(&glue.result)).bytes;
+  }
+  return text;
+}
 
 const XFUnicodeString* ToInput(std::string_view word) {
   XFUnicodeString& input = glue.input;
@@ -52,6 +107,7 @@ void TerminateFstLayer() {
   if (!glue.layer_started) return;
   XFUnicodeStringDestroy(&glue.input);
   XFUnicodeStringDestroy(&glue.result);
+  delete glue.rendered;
   XFFstTerminate();
   XFTerminate();
   DeleteFstLock(glue.lock);
@@ -124,14 +180,17 @@ std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std:
 }
 
 bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
-                  const std::function<bool(std::string_view)>& test) {
+                  const std::function<bool(std::string_view)>& test, const PrefixTest& prefix_test) {
   if (!strategy) return false;
+  // The test may apply another strategy, and so take this lock again.
   const FstLockGuard guard(*glue.lock);
-  return std::ranges::any_of(
-      XFFstStrategyApplySequencesUp(strategy, ToInput(word)), [&](const fsm::IO_SEQUENCE& result) {
-        if (XFFstLabelsToText(result.symbols.items(), glue.result) != kXFOk) throw std::bad_alloc();
-        WorkBuffer bytes(glue.result.length);
-        platform::to_windows_1252(XFUnicodeStringView(&glue.result), bytes.room().data());
-        return test({bytes.room().data(), glue.result.length});
-      });
+  std::optional<PrefixFilter> filter;
+  if (prefix_test) filter.emplace(prefix_test);
+  const auto results = XFFstStrategyApplySequencesUp(strategy, ToInput(word), filter ? &*filter : nullptr);
+  return std::ranges::any_of(results, [&](const fsm::IO_SEQUENCE& result) {
+    if (XFFstLabelsToText(result.symbols.items(), glue.result) != kXFOk) throw std::bad_alloc();
+    WorkBuffer bytes(glue.result.length);
+    platform::to_windows_1252(XFUnicodeStringView(&glue.result), bytes.room().data());
+    return test({bytes.room().data(), glue.result.length});
+  });
 }

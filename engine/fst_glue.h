@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,7 +46,22 @@ std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std:
                                   std::string_view word);
 inline constexpr auto& GenerateFstResults = CollectFstResultsDown;
 
+// What can be told of a test from the beginning of a text.
+enum class PrefixVerdict {
+  kFails,                   // Whatever follows.
+  kMayPass,                 // Depending on what follows.
+  kMayPassWhateverFollows,  // No more need be asked.
+};
+// What a prefix test keeps of a beginning, and is given again for each longer beginning that follows it.
+struct PrefixMark {
+  std::size_t judged = 0;  // Bytes that need not be looked at again.
+  std::size_t place = 0;
+};
+using PrefixTest = std::function<PrefixVerdict(std::string_view beginning, PrefixMark& mark)>;
+
 // Whether the test holds for one of the upward results, which are tried in order and not kept. The test may
-// count the results of another strategy.
+// count the results of another strategy: the engine's lock is then entered again, by the thread that holds
+// it. The prefix test, when given, must say kFails of a beginning only when the test fails for every result
+// that begins so; where it is exact, the search then leaves out the paths that write such a beginning.
 bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
-                  const std::function<bool(std::string_view)>& test);
+                  const std::function<bool(std::string_view)>& test, const PrefixTest& prefix_test = {});

@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::string_view kCompoundJoint = "+-+";
 
+bool IsKeyEnd(char c) { return c == '/' || c == '+'; }
+
 std::string_view LeadingKey(std::string_view analysis) {
-  return {analysis.begin(), std::ranges::find_if(analysis, [](char c) { return c == '/' || c == '+'; })};
+  return {analysis.begin(), std::ranges::find_if(analysis, IsKeyEnd)};
 }
 
 }  // namespace
@@ -53,19 +55,85 @@ VerifierUserLexicon::VerifierUserLexicon(std::string_view file_name, std::weak_p
 }
 
 bool VerifierUserLexicon::Check(std::string_view word) const {
-  return AnyFstResult(strategy(), word, [this](std::string_view analysis) {
-    std::string_view first;
-    std::string_view second;
-    return SplitAnalysisKeys(analysis, first, second) == 1 ? keys_.contains(first)
-                                                           : AcceptsCompound(first, second);
-  });
+  const bool has_linked = !linked_.expired();
+  return AnyFstResult(
+      strategy(), word,
+      [this](std::string_view analysis) {
+        std::string_view first;
+        std::string_view second;
+        return SplitAnalysisKeys(analysis, first, second) == 1 ? keys_.contains(first)
+                                                               : AcceptsCompound(first, second);
+      },
+      [&](std::string_view beginning, PrefixMark& mark) {
+        return JudgeBeginning(beginning, mark, has_linked);
+      });
+}
+
+// Network 'b' offers many analyses of a word, and few begin with a key of the set, so the search is told
+// which beginnings can still lead to an accepted one. It is exact: a beginning fails only when every
+// analysis that begins so fails the test above, and whether that test passes is all that the caller sees,
+// since the analyses that it skips are those for which it only looks in the set.
+// - Before the first '/' or '+', the beginning is the start of the first key. A single key is accepted
+//   only when it is in the set, and so is the joined key of two of different types; so some key must begin
+//   so. Only compounds of common nouns, or of adjectives, may stand on keys that the linked verifier knows,
+//   and those begin with their type, '3' or '4'.
+// - After the first key, "+-+" makes a compound, which is left to the test; anything else a single key.
+PrefixVerdict VerifierUserLexicon::JudgeBeginning(std::string_view beginning, PrefixMark& mark,
+                                                  bool has_linked) const {
+  // The place is the node of the bytes judged before, or none when no key begins so.
+  const auto end = std::find_if(beginning.begin() + mark.judged, beginning.end(), IsKeyEnd);
+  const KeyTree& tree = Tree();
+  for (auto byte = beginning.begin() + mark.judged; byte != end && mark.place != KeyTree::kNone; ++byte)
+    mark.place = tree.Step(mark.place, *byte);
+  mark.judged = end - beginning.begin();
+  if (end == beginning.end()) {
+    const bool may_be_listed = mark.place != KeyTree::kNone;
+    const bool may_be_linked =
+        has_linked && (beginning.empty() || beginning[0] == DigitOf(WordType::kCommonNoun) ||
+                       beginning[0] == DigitOf(WordType::kAdjective));
+    return may_be_listed || may_be_linked ? PrefixVerdict::kMayPass : PrefixVerdict::kFails;
+  }
+  const std::string_view after(end, beginning.end());
+  if (after.starts_with(kCompoundJoint)) return PrefixVerdict::kMayPassWhateverFollows;
+  if (kCompoundJoint.starts_with(after)) return PrefixVerdict::kMayPass;
+  return mark.place != KeyTree::kNone && tree.is_key[mark.place] ? PrefixVerdict::kMayPassWhateverFollows
+                                                                 : PrefixVerdict::kFails;
+}
+
+std::size_t VerifierUserLexicon::KeyTree::Step(std::size_t node, char byte) const {
+  for (const auto& [label, next] : below[node]) {
+    if (label == byte) return next;
+  }
+  return kNone;
+}
+
+const VerifierUserLexicon::KeyTree& VerifierUserLexicon::Tree() const {
+  if (!tree_.below.empty()) return tree_;
+  // Built aside, so that running out of memory leaves no part of a tree.
+  KeyTree tree{.below = {{}}, .is_key = {false}};
+  for (const std::string& key : keys_) {
+    std::size_t node = 0;
+    for (const char byte : key) {
+      std::size_t next = tree.Step(node, byte);
+      if (next == KeyTree::kNone) {
+        next = tree.below.size();
+        tree.below.emplace_back();
+        tree.is_key.push_back(false);
+        tree.below[node].emplace_back(byte, next);
+      }
+      node = next;
+    }
+    tree.is_key[node] = true;
+  }
+  tree_ = std::move(tree);
+  return tree_;
 }
 
 bool VerifierUserLexicon::Erase(std::string_view key) {
   const auto place = keys_.find(key);
   if (place == keys_.end()) return false;
   keys_.erase(place);
-  return true;
+  return Changed(true);
 }
 
 bool VerifierUserLexicon::Save(std::string_view file_name) const {

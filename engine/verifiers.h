@@ -61,17 +61,32 @@ class VerifierUserLexicon final : public Verifier {
 
   const Keys& keys() const { return keys_; }
   // Both return whether the set changed.
-  bool Insert(std::string_view key) { return keys_.emplace(key).second; }
+  bool Insert(std::string_view key) { return Changed(keys_.emplace(key).second); }
   bool Erase(std::string_view key);
 
   // Writes a line for each key. Returns false, with the file as it was, when it cannot.
   bool Save(std::string_view file_name) const;
 
  private:
+  // The keys as a tree of their bytes, for following a beginning byte by byte. Node 0 is the root.
+  struct KeyTree {
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t Step(std::size_t node, char byte) const;
+    std::vector<std::vector<std::pair<char, std::size_t>>> below;  // Of each node.
+    std::vector<bool> is_key;
+  };
+
+  bool Changed(bool changed) {
+    if (changed) tree_ = {};
+    return changed;
+  }
+  const KeyTree& Tree() const;
+  PrefixVerdict JudgeBeginning(std::string_view beginning, PrefixMark& mark, bool has_linked) const;
   bool AcceptsCompound(std::string_view first, std::string_view second) const;
   bool IsKnown(std::string_view key) const;
 
   Keys keys_;
+  mutable KeyTree tree_;  // Empty until needed, and again after each change.
   std::weak_ptr<const Verifier> linked_;
 };
 

@@ -27,6 +27,7 @@ constexpr Side output_side_of(APPLY_DIRECTION direction) {
 
 struct APPLY_CONTEXT;
 struct APPLY_CONTEXT_VECTOR;
+class PathFilter;
 
 // Gives the symbol at the input position, NO_LABEL at the end. A result of `failed` ends the run.
 using InputReader = ReadResult (*)(LABEL_ID& symbol, APPLY_CONTEXT& context);
@@ -70,6 +71,7 @@ struct APPLY_CONTEXT {
   // The search.
   SearchSpace search;
   std::unique_ptr<LAB_VECTOR> path_labels;  // Of the path that the output function is called for.
+  PathFilter* path_filter = nullptr;        // Set by the caller for a run, or null (path_filter.h).
 
   // The output.
   OutputFunction output_function = nullptr;

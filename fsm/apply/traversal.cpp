@@ -13,6 +13,7 @@
 
 #include "fsm/apply/arc_access.h"
 #include "fsm/apply/output.h"
+#include "fsm/apply/path_filter.h"
 #include "fsm/model/flag_diacritics.h"
 #include "fsm/support/io.h"
 #include "platform/scope_exit.h"
@@ -136,7 +137,8 @@ class Traversal {
         input_side_(input_side),
         loop_test_(loop_test),
         path_(context.search.arc_stack),
-        agenda_(context.search.agenda) {}
+        agenda_(context.search.agenda),
+        filter_(context.path_filter) {}
   Traversal(const Traversal&) = delete;
 
   ~Traversal() {
@@ -199,8 +201,9 @@ class Traversal {
     return true;
   }
 
-  // Returns false, having changed nothing, when a flag diacritic or a loop forbids the move.
+  // Returns false, having changed nothing, when a flag diacritic, a loop or the filter forbids the move.
   bool take(const Move& move, std::size_t& position) {
+    if (filter_ && !filter_->allows(path_.length, move.label)) return false;
     if (!ASSURE_VECTOR_SPACE(path_, path_.length + 1)) return false;
     Move& step = path_.slots[path_.length] = move;
     if (move.kind == MoveKind::consuming) {
@@ -251,6 +254,7 @@ class Traversal {
   const LoopTest loop_test_;
   GrowingArray<Move>& path_;
   GrowingArray<Choice>& agenda_;
+  PathFilter* const filter_;
   std::size_t result_count_ = 0;
   bool saw_loop_ = false;
 };

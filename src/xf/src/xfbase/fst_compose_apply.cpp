@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fsm/apply/output.h"
+#include "fsm/apply/path_filter.h"
 #include "fsm/apply/traversal.h"
 #include "platform/scope_exit.h"
 #include "xfbase/fst_utils.h"
@@ -107,18 +108,35 @@ fsm::APPLY_CONTEXT* XFFstComposeApplyKeptContext(XFFstComposeApply& step, XFFstD
   return kept = XFFstComposeApplyGetContext(&step, direction);
 }
 
+bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direction) {
+  // Decided once for each network and direction, at the first run that offers a filter, so that no run can
+  // miss a loop that it would have reported.
+  std::optional<bool>& takes = direction == XFFstDirection::up ? step.filters_up : step.filters_down;
+  const fsm::APPLY_CONTEXT* kept = direction == XFFstDirection::up ? step.up : step.down;
+  if (!takes && kept) {
+    takes = kept->owner->contexts.size() == 1 &&
+            !fsm::input_may_loop_silently(*kept->owner->first().network, direction);
+  }
+  return takes.value_or(false);
+}
+
 XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeString* input) {
   const bool ran = context && XFFstComposeApplyTraverse(*context, input, XFFstWanted::kResults);
   return ran ? XFFstComposeApplyResults(*context) : nullptr;
 }
 
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
-                                                     const XFUnicodeString* input, XFFstWanted wanted) {
+                                                     const XFUnicodeString* input, XFFstWanted wanted,
+                                                     fsm::PathFilter* filter) {
   fsm::APPLY_CONTEXT_VECTOR& levels = *context.owner;
   fsm::APPLY_CONTEXT& first = levels.first();
   fsm::APPLY_CONTEXT& last = levels.last();
   const fsm::OutputFunction output_function = last.output_function;
-  const platform::ScopeExit restore([&] { last.output_function = output_function; });
+  last.path_filter = filter;
+  const platform::ScopeExit restore([&] {
+    last.output_function = output_function;
+    last.path_filter = nullptr;
+  });
   // Distinct results have to be built to be counted.
   if (wanted == XFFstWanted::kCount && !BuildsTree(last)) last.output_function = fsm::count_path;
 

@@ -26,6 +26,10 @@ struct XFFstComposeApply {
   // Templates, made at the first apply in their direction.
   fsm::APPLY_CONTEXT* up;
   fsm::APPLY_CONTEXT* down;
+  // Whether the template of that direction takes a path filter (fsm/apply/path_filter.h); unknown until
+  // a filter is first offered.
+  std::optional<bool> filters_up;
+  std::optional<bool> filters_down;
 };
 
 namespace fsm {
@@ -56,11 +60,17 @@ fsm::APPLY_CONTEXT* XFFstComposeApplyKeptContext(XFFstComposeApply& step, XFFstD
 
 XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeString* input);
 
+// Whether the step's template of that direction, once made, takes a path filter: it has one network, whose
+// input side has no silent loop.
+bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direction);
+
 // The two halves of a run. The first gives the number of results, or nothing on failure; when only that is
-// wanted, no result need be built and the second must not follow.
+// wanted, no result need be built and the second must not follow. A filter is only for a template of which
+// XFFstComposeApplyTakesFilter is true.
 enum class XFFstWanted { kResults, kCount };
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
-                                                     const XFUnicodeString* input, XFFstWanted wanted);
+                                                     const XFUnicodeString* input, XFFstWanted wanted,
+                                                     fsm::PathFilter* filter = nullptr);
 XFVector* XFFstComposeApplyResults(const fsm::APPLY_CONTEXT& context);
 
 // The first level's input reader.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fsm/apply/path_filter.h"
 #include "platform/file.h"
 #include "xfbase/fst_utils.h"
 #include "xfbase/memory.h"
@@ -73,15 +74,21 @@ struct Answer {
   bool AllowsFallback() const { return !context && !failed && XFErrorGetCode() == kXFOk; }
 };
 
+// A filter serves a strategy of one step only, since with fewer results a step might not give the answer
+// that it gives without one.
 Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XFUnicodeString* input,
-                XFFstWanted wanted) {
+                XFFstWanted wanted, fsm::PathFilter* filter = nullptr) {
   if (!strategy) return {.failed = true};
   if (strategy->options_changed) XFFstStrategyApplyOptimize(strategy);
   if (!input || input->length >= strategy->input_limit) return {};
-  for (XFFstComposeApply* step : XFVectorElements<XFFstComposeApply*>(strategy->steps)) {
+  const auto steps = XFVectorElements<XFFstComposeApply*>(strategy->steps);
+  for (XFFstComposeApply* step : steps) {
     fsm::APPLY_CONTEXT* context = XFFstComposeApplyKeptContext(*step, direction);
     if (!context && XFFstVectorGetCount(step->networks) == 0) continue;
-    const std::optional count = context ? XFFstComposeApplyTraverse(*context, input, wanted) : std::nullopt;
+    const bool filtered = filter && steps.size() == 1 && XFFstComposeApplyTakesFilter(*step, direction);
+    const std::optional count =
+        context ? XFFstComposeApplyTraverse(*context, input, wanted, filtered ? filter : nullptr)
+                : std::nullopt;
     if (!count) return {.failed = true};
     if (*count > 0) return {context, *count};
   }
@@ -233,8 +240,9 @@ std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnic
 }
 
 std::span<const fsm::IO_SEQUENCE> XFFstStrategyApplySequencesUp(XFFstStrategyApply* strategy,
-                                                                const XFUnicodeString* input) {
-  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults);
+                                                                const XFUnicodeString* input,
+                                                                fsm::PathFilter* filter) {
+  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults, filter);
   return answer.context ? answer.context->owner->last().results->used() : std::span<const fsm::IO_SEQUENCE>();
 }
 

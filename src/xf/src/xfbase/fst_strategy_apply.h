@@ -53,9 +53,11 @@ XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeSt
 // The number of results that XFFstStrategyApplyUp would give, without building them.
 std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input);
 // The results of applying up as the library holds them, until the strategy's next apply. There is no
-// fallback.
+// fallback. The filter serves only where it is exact (fst_compose_apply.h), and is otherwise not asked:
+// the results that it refuses may then be there or not.
 std::span<const fsm::IO_SEQUENCE> XFFstStrategyApplySequencesUp(XFFstStrategyApply* strategy,
-                                                                const XFUnicodeString* input);
+                                                                const XFUnicodeString* input,
+                                                                fsm::PathFilter* filter = nullptr);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);
 

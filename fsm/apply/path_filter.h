@@ -1,0 +1,34 @@
+// Lets the caller of a run cut paths short by what they write.
+//
+// Cutting a path is exact only on a network whose input side has no loop that consumes nothing: the search
+// would otherwise have met that loop, and said so, down a path that it no longer takes. A caller therefore
+// gives a filter only to a run on a network of which input_may_loop_silently is false.
+
+#pragma once
+
+#include <cstddef>
+
+#include "fsm/apply/context.h"
+
+namespace fsm {
+
+class PathFilter {
+ public:
+  // Whether the path of `depth` moves may go on by an arc with the label. The search only ever extends its
+  // path at the end, so a call for `depth` forgets what was asked about longer paths.
+  virtual bool allows(std::size_t depth, LABEL_ID label) = 0;
+
+ protected:
+  ~PathFilter() = default;
+};
+
+// Whether some state reached from the start can be left and reached again without consuming input, through
+// EPSILON, ALTCHAIN or flag diacritics. It answers true where it cannot tell: for networks with a reduced
+// label set, arc vectors or lazy states, and when out of memory.
+bool input_may_loop_silently(NETWORK& net, APPLY_DIRECTION direction);
+
+// What an arc with the label writes on a path of the run, as a path without OTHER writes it; EPSILON for
+// nothing.
+LABEL_ID written_symbol(LABEL_ID label, APPLY_DIRECTION direction);
+
+}  // namespace fsm
