@@ -11,6 +11,8 @@
 
 #include "fsm/apply/traversal.h"
 
+#include <optional>
+
 #include "fsm/apply/arc_access.h"
 #include "fsm/apply/output.h"
 #include "fsm/model/flag_diacritics.h"
@@ -49,19 +51,20 @@ class MoveFinder {
       : context_(context), arcs_(arcs), input_side_(input_side), cache_(context.search.cache) {}
 
   // Most states of a lexicon have a few arcs that each consume a different symbol, and are quicker read than
-  // looked up. Returns false for any other state. The move's label stays NO_LABEL when no arc has the symbol.
-  bool find_in_simple_state(const Move& arrival, LABEL_ID symbol, Move& move) const {
-    if (arrival.target_is_cached || symbol <= OTHER) return false;
+  // looked up. For such a state, gives its one move on the symbol, whose label is NO_LABEL when there is
+  // none; for any other state, nothing.
+  std::optional<Move> find_in_simple_state(StateRef state, LABEL_ID symbol) const {
     const LABEL_ID* const visible = input_side_.visible.data();
     int arcs_left = kMostArcsOfSimpleState;
-    return arcs_.visit_arcs(arrival.target, symbol, [&](LABEL_ID label, StateRef target) {
-      if (visible[label] == symbol) {
-        if (move.label != NO_LABEL) return false;
-        move.target = target;
-        move.label = label;
-      }
-      return visible[label] > OTHER && --arcs_left >= 0;
+    Move move;
+    bool simple = true;
+    arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
+      const bool second_for_symbol = visible[label] == symbol && move.label != NO_LABEL;
+      simple = visible[label] > OTHER && --arcs_left >= 0 && !second_for_symbol;
+      if (simple && visible[label] == symbol) move = {.target = target, .label = label};
+      return simple;
     });
+    return simple ? std::optional(move) : std::nullopt;
   }
 
   // Serves for any state. The moves are valid until the next call. Returns false when out of memory.
@@ -82,9 +85,8 @@ class MoveFinder {
     const bool complete = arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
       if (int budget = kStatesLookedAhead; !leads_on(label, target, symbol, budget)) return true;
       if (!ASSURE_VECTOR_SPACE(found, found.length + 1)) return false;
-      Move unused;
       found.slots[found.length++] = {target, label, kind_of(label),
-                                     !find_in_simple_state({target}, NO_LABEL, unused)};
+                                     !find_in_simple_state(target, NO_LABEL).has_value()};
       return true;
     });
     // What OTHER in the input can be depends on its position.
@@ -155,19 +157,14 @@ class Traversal {
   // Each round arrives in a state by one move, and finds the move to leave by.
   void search() {
     std::size_t position = 0;
-    for (Move arrival{.target = arcs_.start(), .target_is_cached = true};;) {
+    for (Move arrival{.target = arcs_.start(), .target_is_not_simple = true};;) {
       LABEL_ID symbol = NO_LABEL;
       context_.input_position = position;
       if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
       if (symbol == NO_LABEL && arcs_.is_final(arrival.target) && !report_path()) return;
 
       Move move;
-      if (!finder_.find_in_simple_state(arrival, symbol, move)) {
-        Moves moves;
-        if (!finder_.find(arrival.target, symbol, moves)) return;
-        if (!moves.others.empty() && !put_off(moves.others)) return;
-        move = moves.first;
-      }
+      if (!choose_move(arrival, symbol, move)) return;
       while (move.label == NO_LABEL || !take(move, position)) {
         if (agenda_.length == 0) return;
         const Choice& choice = agenda_.slots[--agenda_.length];
@@ -177,6 +174,21 @@ class Traversal {
       }
       arrival = move;
     }
+  }
+
+  // Gives the first of the moves that the symbol allows, or one labelled NO_LABEL, and puts off the others.
+  // Returns false when out of memory.
+  bool choose_move(const Move& arrival, LABEL_ID symbol, Move& move) {
+    if (!arrival.target_is_not_simple && symbol > OTHER) {
+      if (const std::optional simple = finder_.find_in_simple_state(arrival.target, symbol)) {
+        move = *simple;
+        return true;
+      }
+    }
+    Moves moves;
+    if (!finder_.find(arrival.target, symbol, moves)) return false;
+    move = moves.first;
+    return put_off(moves.others);
   }
 
   bool report_path() {
@@ -191,6 +203,7 @@ class Traversal {
   }
 
   bool put_off(std::span<const Move> moves) {
+    if (moves.empty()) return true;
     if (!ASSURE_VECTOR_SPACE(agenda_, agenda_.length + moves.size())) return false;
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
       agenda_.slots[agenda_.length++] = {*move, static_cast<std::uint32_t>(path_.length),
@@ -275,6 +288,10 @@ std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
     return classes ? run(ReducedArcs(CompactedArcs(net), *classes)) : run(CompactedArcs(net));
   }
   if (!net.start_state) return 0;
+  if (net.arc_table && !range_map) {
+    const TableArcs table(*net.arc_table);
+    return classes ? run(ReducedArcs(table, *classes)) : run(table);
+  }
   return classes ? run_linked(ReducedArcs(LinkedArcs(net), *classes)) : run_linked(LinkedArcs(net));
 }
 
