@@ -11,8 +11,6 @@
 
 #include "fsm/apply/traversal.h"
 
-#include <optional>
-
 #include "fsm/apply/arc_access.h"
 #include "fsm/apply/output.h"
 #include "fsm/model/flag_diacritics.h"
@@ -50,21 +48,35 @@ class MoveFinder {
   MoveFinder(APPLY_CONTEXT& context, const Arcs& arcs, const SideTable& input_side)
       : context_(context), arcs_(arcs), input_side_(input_side), cache_(context.search.cache) {}
 
+  // What reading a state directly finds.
+  enum class Reading {
+    not_simple,  // It has too many arcs, one that consumes nothing or OTHER, or two that consume the symbol.
+    no_move,     // None of its arcs consumes the symbol.
+    one_move,    // Exactly one does.
+  };
+
   // Most states of a lexicon have a few arcs that each consume a different symbol, and are quicker read than
-  // looked up. For such a state, gives its one move on the symbol, whose label is NO_LABEL when there is
-  // none; for any other state, nothing.
-  std::optional<Move> find_in_simple_state(StateRef state, LABEL_ID symbol) const {
+  // looked up. Sets the move only when there is one.
+  Reading read_simple_state(StateRef state, LABEL_ID symbol, Move& move) const {
     const LABEL_ID* const visible = input_side_.visible.data();
     int arcs_left = kMostArcsOfSimpleState;
-    Move move;
-    bool simple = true;
-    arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
-      const bool second_for_symbol = visible[label] == symbol && move.label != NO_LABEL;
-      simple = visible[label] > OTHER && --arcs_left >= 0 && !second_for_symbol;
-      if (simple && visible[label] == symbol) move = {.target = target, .label = label};
-      return simple;
+    Reading reading = Reading::no_move;
+    // The visitor goes on while the state may still be simple.
+    const bool simple = arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
+      if (visible[label] <= OTHER || --arcs_left < 0) return false;
+      if (visible[label] != symbol) return true;
+      if (reading == Reading::one_move) return false;
+      move.target = target;
+      move.label = label;
+      reading = Reading::one_move;
+      return true;
     });
-    return simple ? std::optional(move) : std::nullopt;
+    return simple ? reading : Reading::not_simple;
+  }
+
+  bool is_simple(StateRef state) const {
+    Move unused;
+    return read_simple_state(state, NO_LABEL, unused) != Reading::not_simple;
   }
 
   // Serves for any state. The moves are valid until the next call. Returns false when out of memory.
@@ -85,8 +97,7 @@ class MoveFinder {
     const bool complete = arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
       if (int budget = kStatesLookedAhead; !leads_on(label, target, symbol, budget)) return true;
       if (!ASSURE_VECTOR_SPACE(found, found.length + 1)) return false;
-      found.slots[found.length++] = {target, label, kind_of(label),
-                                     !find_in_simple_state(target, NO_LABEL).has_value()};
+      found.slots[found.length++] = {target, label, kind_of(label), !is_simple(target)};
       return true;
     });
     // What OTHER in the input can be depends on its position.
@@ -176,15 +187,13 @@ class Traversal {
     }
   }
 
-  // Gives the first of the moves that the symbol allows, or one labelled NO_LABEL, and puts off the others.
-  // Returns false when out of memory.
+  // Gives the first of the moves that the symbol allows, or leaves the move labelled NO_LABEL when there is
+  // none, and puts off the others. Returns false when out of memory.
   bool choose_move(const Move& arrival, LABEL_ID symbol, Move& move) {
-    if (!arrival.target_is_not_simple && symbol > OTHER) {
-      if (const std::optional simple = finder_.find_in_simple_state(arrival.target, symbol)) {
-        move = *simple;
-        return true;
-      }
-    }
+    using Reading = typename MoveFinder<Arcs>::Reading;
+    if (!arrival.target_is_not_simple && symbol > OTHER &&
+        finder_.read_simple_state(arrival.target, symbol, move) != Reading::not_simple)
+      return true;
     Moves moves;
     if (!finder_.find(arrival.target, symbol, moves)) return false;
     move = moves.first;
