@@ -100,12 +100,11 @@ class CompactedArcs {
 
   // Appends the groups that follow `byte` to the value. Returns false when the block ends first.
   bool read_groups(std::size_t& at, std::uint8_t byte, std::uint32_t& value) const {
-    while ((byte & kMoreBytes) != 0) {
+    return append_groups(byte, value, [&](std::uint8_t& next) {
       if (at >= block_.size()) return false;
-      byte = block_[at++];
-      value = value << kGroupBits | (byte & kGroupMask);
-    }
-    return true;
+      next = block_[at++];
+      return true;
+    });
   }
 
   std::span<const std::uint8_t> block_;
