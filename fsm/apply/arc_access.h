@@ -11,6 +11,7 @@
 
 #include "fsm/apply/moves.h"
 #include "fsm/lookup/match_table.h"
+#include "fsm/model/arc_table.h"
 #include "fsm/model/arc_vectors.h"
 #include "fsm/reader/values.h"
 
@@ -36,6 +37,26 @@ class LinkedArcs {
 
  private:
   const STATE* start_;
+};
+
+// Reads the arc table that the reader made of a network in the standard form. States are their numbers.
+class TableArcs {
+ public:
+  explicit TableArcs(const ARC_TABLE& table) : table_(table) {}
+
+  StateRef start() const { return 0; }
+  bool is_final(StateRef state) const { return table_.states[state].final != 0; }
+
+  template <class Visit>
+  bool visit_arcs(StateRef state, LABEL_ID, Visit visit) const {
+    for (const TABLE_ARC& arc : table_.arcs_of(static_cast<std::uint32_t>(state))) {
+      if (!visit(arc.label, arc.target)) return false;
+    }
+    return true;
+  }
+
+ private:
+  const ARC_TABLE& table_;
 };
 
 // Walks the mapped bytes of the file (docs/file-formats.md), which nobody has checked: an arc that runs out
@@ -79,12 +100,11 @@ class CompactedArcs {
 
   // Appends the groups that follow `byte` to the value. Returns false when the block ends first.
   bool read_groups(std::size_t& at, std::uint8_t byte, std::uint32_t& value) const {
-    while ((byte & kMoreBytes) != 0) {
+    return append_groups(byte, value, [&](std::uint8_t& next) {
       if (at >= block_.size()) return false;
-      byte = block_[at++];
-      value = value << kGroupBits | (byte & kGroupMask);
-    }
-    return true;
+      next = block_[at++];
+      return true;
+    });
   }
 
   std::span<const std::uint8_t> block_;

@@ -27,7 +27,7 @@ struct Move {
   StateRef target = 0;
   LABEL_ID label = NO_LABEL;
   MoveKind kind = MoveKind::consuming;
-  bool target_is_cached = false;  // A hint that the target's arcs are not worth looking at directly.
+  bool target_is_not_simple = false;  // It has too many arcs, or silent ones, to be read directly.
   // Once a flag diacritic has been crossed: how to undo it.
   LABEL_ID attribute = NO_LABEL;
   LABEL_ID old_value = 0;

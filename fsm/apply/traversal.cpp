@@ -49,20 +49,35 @@ class MoveFinder {
   MoveFinder(APPLY_CONTEXT& context, const Arcs& arcs, const SideTable& input_side)
       : context_(context), arcs_(arcs), input_side_(input_side), cache_(context.search.cache) {}
 
+  // What reading a state directly finds.
+  enum class Reading {
+    not_simple,  // It has too many arcs, one that consumes nothing or OTHER, or two that consume the symbol.
+    no_move,     // None of its arcs consumes the symbol.
+    one_move,    // Exactly one does.
+  };
+
   // Most states of a lexicon have a few arcs that each consume a different symbol, and are quicker read than
-  // looked up. Returns false for any other state. The move's label stays NO_LABEL when no arc has the symbol.
-  bool find_in_simple_state(const Move& arrival, LABEL_ID symbol, Move& move) const {
-    if (arrival.target_is_cached || symbol <= OTHER) return false;
+  // looked up. Sets the move only when there is one.
+  Reading read_simple_state(StateRef state, LABEL_ID symbol, Move& move) const {
     const LABEL_ID* const visible = input_side_.visible.data();
     int arcs_left = kMostArcsOfSimpleState;
-    return arcs_.visit_arcs(arrival.target, symbol, [&](LABEL_ID label, StateRef target) {
-      if (visible[label] == symbol) {
-        if (move.label != NO_LABEL) return false;
-        move.target = target;
-        move.label = label;
-      }
-      return visible[label] > OTHER && --arcs_left >= 0;
+    Reading reading = Reading::no_move;
+    // The visitor goes on while the state may still be simple.
+    const bool simple = arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
+      if (visible[label] <= OTHER || --arcs_left < 0) return false;
+      if (visible[label] != symbol) return true;
+      if (reading == Reading::one_move) return false;
+      move.target = target;
+      move.label = label;
+      reading = Reading::one_move;
+      return true;
     });
+    return simple ? reading : Reading::not_simple;
+  }
+
+  bool is_simple(StateRef state) const {
+    Move unused;
+    return read_simple_state(state, NO_LABEL, unused) != Reading::not_simple;
   }
 
   // Serves for any state. The moves are valid until the next call. Returns false when out of memory.
@@ -83,9 +98,7 @@ class MoveFinder {
     const bool complete = arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
       if (int budget = kStatesLookedAhead; !leads_on(label, target, symbol, budget)) return true;
       if (!ASSURE_VECTOR_SPACE(found, found.length + 1)) return false;
-      Move unused;
-      found.slots[found.length++] = {target, label, kind_of(label),
-                                     !find_in_simple_state({target}, NO_LABEL, unused)};
+      found.slots[found.length++] = {target, label, kind_of(label), !is_simple(target)};
       return true;
     });
     // What OTHER in the input can be depends on its position.
@@ -157,19 +170,14 @@ class Traversal {
   // Each round arrives in a state by one move, and finds the move to leave by.
   void search() {
     std::size_t position = 0;
-    for (Move arrival{.target = arcs_.start(), .target_is_cached = true};;) {
+    for (Move arrival{.target = arcs_.start(), .target_is_not_simple = true};;) {
       LABEL_ID symbol = NO_LABEL;
       context_.input_position = position;
       if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
       if (symbol == NO_LABEL && arcs_.is_final(arrival.target) && !report_path()) return;
 
       Move move;
-      if (!finder_.find_in_simple_state(arrival, symbol, move)) {
-        Moves moves;
-        if (!finder_.find(arrival.target, symbol, moves)) return;
-        if (!moves.others.empty() && !put_off(moves.others)) return;
-        move = moves.first;
-      }
+      if (!choose_move(arrival, symbol, move)) return;
       while (move.label == NO_LABEL || !take(move, position)) {
         if (agenda_.length == 0) return;
         const Choice& choice = agenda_.slots[--agenda_.length];
@@ -179,6 +187,19 @@ class Traversal {
       }
       arrival = move;
     }
+  }
+
+  // Gives the first of the moves that the symbol allows, or leaves the move labelled NO_LABEL when there is
+  // none, and puts off the others. Returns false when out of memory.
+  bool choose_move(const Move& arrival, LABEL_ID symbol, Move& move) {
+    using Reading = typename MoveFinder<Arcs>::Reading;
+    if (!arrival.target_is_not_simple && symbol > OTHER &&
+        finder_.read_simple_state(arrival.target, symbol, move) != Reading::not_simple)
+      return true;
+    Moves moves;
+    if (!finder_.find(arrival.target, symbol, moves)) return false;
+    move = moves.first;
+    return put_off(moves.others);
   }
 
   bool report_path() {
@@ -193,6 +214,7 @@ class Traversal {
   }
 
   bool put_off(std::span<const Move> moves) {
+    if (moves.empty()) return true;
     if (!ASSURE_VECTOR_SPACE(agenda_, agenda_.length + moves.size())) return false;
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
       agenda_.slots[agenda_.length++] = {*move, static_cast<std::uint32_t>(path_.length),
@@ -279,6 +301,10 @@ std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
     return classes ? run(ReducedArcs(CompactedArcs(net), *classes)) : run(CompactedArcs(net));
   }
   if (!net.start_state) return 0;
+  if (net.arc_table && !range_map) {
+    const TableArcs table(*net.arc_table);
+    return classes ? run(ReducedArcs(table, *classes)) : run(table);
+  }
   return classes ? run_linked(ReducedArcs(LinkedArcs(net), *classes)) : run_linked(LinkedArcs(net));
 }
 

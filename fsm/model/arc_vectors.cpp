@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fsm/model/arc_table.h"
 #include "fsm/model/flag_diacritics.h"
 #include "fsm/model/heaps.h"
 #include "fsm/model/network_alphabets.h"
@@ -136,6 +137,7 @@ std::size_t vectorize_dense_states(NETWORK& net, std::size_t threshold, std::siz
   net.vector_heap = init_heap("Net arc vectors", width * sizeof(void*), cells_per_block);
   if (!net.vector_heap) return 0;
   net.vector_width = width;
+  free_arc_table(net);  // It would go on showing the old arcs.
 
   std::size_t count = 0;
   for (STATE* state = net.states; state; state = state->next) {

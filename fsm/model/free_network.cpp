@@ -4,6 +4,7 @@
 
 #include "fsm/lookup/match_table.h"
 #include "fsm/lookup/parse_table.h"
+#include "fsm/model/arc_table.h"
 #include "fsm/model/arc_vectors.h"
 #include "fsm/model/heaps.h"
 #include "fsm/model/properties.h"
@@ -32,6 +33,7 @@ void free_outside_heaps(NETWORK& net) {
     io_fprintf(stderr, "*** ERROR: unmap failure.\n");
   }
   free_props(net);
+  free_arc_table(net);
   free_range_maps(net);
   for (const Side side : {Side::upper, Side::lower}) {
     free_parse_table(std::exchange(net.parse_tables[side], nullptr));

@@ -12,6 +12,7 @@
 
 namespace fsm {
 
+struct ARC_TABLE;
 struct ARC_VECTOR;
 struct MATCH_TABLE;
 struct PARSE_TABLE;
@@ -114,6 +115,7 @@ struct NETWORK {
 
   STATE* start_state = nullptr;
   STATE* states = nullptr;
+  ARC_TABLE* arc_table = nullptr;  // The same arcs, for reading; made by the reader of the standard form.
 
   // A compacted network has these in place of states.
   std::span<const std::uint8_t> mapped_view;

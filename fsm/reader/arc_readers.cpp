@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "fsm/model/arc_table.h"
 #include "fsm/reader/values.h"
 #include "fsm/support/stack.h"
 #include "platform/file.h"
@@ -72,6 +74,8 @@ class StandardArcReader {
       return false;
     }
 
+    table_.emplace(states_.capacity(),
+                   std::min<std::int64_t>(section_.arc_count, bytes_left(section_.source)));
     ProgressLine progress(section_.arc_count);
     if (!push(0)) return false;
     while (CURRENT_STACK->depth > 0) {
@@ -80,6 +84,7 @@ class StandardArcReader {
     }
     progress.finish();
     link_states_in_order();
+    table_->finish(net_, states_);
     return true;
   }
 
@@ -88,6 +93,7 @@ class StandardArcReader {
     std::int32_t source;
     LABEL_ID label;
     STATE* destination;
+    std::int32_t target;  // The destination's number.
   };
 
   bool make_state_table() {
@@ -115,7 +121,7 @@ class StandardArcReader {
     STATE* destination = find_or_make_state(number, field.destination_is_final);
     if (!destination) return false;
 
-    held_arcs_.push_back({peek(), net_.labels->items[field.index], destination});
+    held_arcs_.push_back({peek(), net_.labels->items[field.index], destination, number});
     if (field.last_of_state && !give_arcs_to(pop())) return false;
     section_.look_ahead = arcs_follow ? next : read_u8(section_.source);
     return !arcs_follow || push(number);
@@ -138,11 +144,13 @@ class StandardArcReader {
     auto first = held_arcs_.end();
     while (first != held_arcs_.begin() && first[-1].source == number) --first;
     current_.set(*states_[number]);
+    table_->begin_state(static_cast<std::uint32_t>(number));
     for (const HeldArc& held : std::span(first, held_arcs_.end())) {
       ARC* arc = make_arc_counted(net_, held.label);
       if (!arc) return false;
       arc->destination = held.destination;
       add_arc_to_current_state(net_, *arc, current_);
+      table_->add_arc({held.label, static_cast<std::uint32_t>(held.target)});
     }
     held_arcs_.erase(first, held_arcs_.end());
     return true;
@@ -160,6 +168,7 @@ class StandardArcReader {
   std::vector<STATE*> states_;
   std::vector<HeldArc> held_arcs_;
   CurrentState current_;
+  std::optional<ArcTableBuilder> table_;
 };
 
 bool counts_agree(const char* complaint, std::int32_t declared, std::size_t found) {

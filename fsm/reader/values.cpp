@@ -66,12 +66,12 @@ bool read_element(ByteSource& source, int depth, ObjectKind element_kind, OBJECT
 
 std::int32_t read_groups(std::uint8_t first_byte, std::int32_t first_bits, ByteSource& source) {
   std::int32_t value = first_bits;
-  for (std::uint8_t byte = first_byte; (byte & kMoreBytes) != 0;) {
+  append_groups(first_byte, value, [&](std::uint8_t& byte) {
     if (value > std::numeric_limits<std::int32_t>::max() >> kGroupBits)
       invalid_file("number too large", value);
     byte = read_u8(source);
-    value = value << kGroupBits | (byte & kGroupMask);
-  }
+    return true;
+  });
   return value;
 }
 

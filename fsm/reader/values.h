@@ -13,6 +13,17 @@ inline constexpr std::uint8_t kMoreBytes = 0x80;
 inline constexpr int kGroupBits = 7;
 inline constexpr std::uint8_t kGroupMask = 0x7F;
 
+// Appends to `value` the groups that follow `byte`. `next_byte` gives each next byte, or false when there is
+// none; this returns false then.
+template <class Value, class NextByte>
+bool append_groups(std::uint8_t byte, Value& value, NextByte next_byte) {
+  while ((byte & kMoreBytes) != 0) {
+    if (!next_byte(byte)) return false;
+    value = value << kGroupBits | (byte & kGroupMask);
+  }
+  return true;
+}
+
 // Appends the groups that follow `first_byte` to the bits taken from it. More than 31 bits are invalid.
 std::int32_t read_groups(std::uint8_t first_byte, std::int32_t first_bits, ByteSource& source);
 // The magnitude of a number whose first byte has been read.

@@ -1,4 +1,5 @@
 #include "fsm/apply/traversal.h"
+#include "fsm/model/arc_table.h"
 #include "fsm/model/arc_vectors.h"
 #include "fsm/model/free_network.h"
 #include "fsm/model/heaps.h"
@@ -122,6 +123,7 @@ TEST_F(Apply, LazyStatesAreExpandedWhenReached) {
     STATE* accepting = nullptr;
   } owner;
   NETWORK* net = Load(Accepting({Same(u"a"), Same(u"b")}));
+  free_arc_table(*net);  // It would keep the arcs as they were read.
   owner.accepting = net->states->next;
   for (STATE* state = owner.accepting; state; state = state->next) {
     state->flags = {StateFlag::lazy};

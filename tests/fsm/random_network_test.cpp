@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "fsm/model/arc_table.h"
 #include "fsm/model/arc_vectors.h"
 #include "tests/fsm/fsm_test.h"
 
@@ -193,6 +194,7 @@ struct Variant {
   Form form;
   std::uint32_t flags = 0;
   std::size_t vector_threshold = 0;
+  bool without_table = false;  // Walks the linked states that the arc table copies.
 
   bool reduced() const { return (flags & netwriter::kReducedLabelSet) != 0; }
   bool keeps_order() const { return !reduced() && vector_threshold == 0; }
@@ -200,9 +202,12 @@ struct Variant {
 
 constexpr Variant kVariants[] = {
     {"standard", Form::standard},
+    {"standard, linked", Form::standard, 0, 0, true},
     {"compacted", Form::compacted},
     {"numbered", Form::compacted, netwriter::kNumberedStates},
     {"composite", Form::standard, netwriter::kComposite},
+    {"composite, linked", Form::standard, netwriter::kComposite, 0, true},
+    {"reduced, linked", Form::standard, netwriter::kReducedLabelSet, 0, true},
     {"vectorized", Form::standard, netwriter::kDeterministic, 1},
     {"partly vectorized", Form::standard, netwriter::kDeterministic, 3},
     {"reduced", Form::standard, netwriter::kReducedLabelSet},
@@ -235,6 +240,8 @@ class RandomNetworks : public FsmTest {
     for (std::size_t i = 0; i < records.size(); ++i) {
       const std::size_t variant = i / samples.size();
       cascades[variant].push_back(nets.at(i));
+      EXPECT_EQ(nets[i]->arc_table != nullptr, kVariants[variant].form == Form::standard);
+      if (kVariants[variant].without_table) free_arc_table(*nets[i]);
       if (deterministic && kVariants[variant].vector_threshold > 0) {
         vectorize_net(*nets[i], kVariants[variant].vector_threshold);
       }
@@ -257,7 +264,8 @@ class RandomNetworks : public FsmTest {
       inputs_with_results += !paths->empty();
       for (std::size_t i = 0; i < fast.size(); ++i) {
         const Variant& variant = kVariants[i];
-        if (slow.saw_loop && variant.flags == netwriter::kComposite) continue;  // It goes round once more.
+        if (slow.saw_loop && (variant.flags & netwriter::kComposite) != 0)
+          continue;  // It goes round once more.
         Strings expected = tree ? FirstOccurrences(*paths) : *paths;
         Strings results = fast[i].Apply(text);
         if (!variant.keeps_order()) {

@@ -1,0 +1,56 @@
+// A copy of the arcs of a network in the standard form, laid out for reading: each state's arcs side by side
+// in one array, and states named by their numbers. A traversal walks it without following a pointer from arc
+// to arc or touching the records of states. The reader makes it; anything that changes the arcs drops it.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "fsm/model/network.h"
+
+namespace fsm {
+
+struct TABLE_ARC {
+  LABEL_ID label = NO_LABEL;
+  std::uint32_t target = 0;  // The number of its destination.
+};
+
+struct ARC_TABLE {
+  struct State {
+    std::uint32_t first_arc = 0;
+    std::uint32_t arc_count : 31 = 0;
+    std::uint32_t final : 1 = 0;
+  };
+
+  std::span<const TABLE_ARC> arcs_of(std::uint32_t state) const {
+    return {arcs.data() + states[state].first_arc, states[state].arc_count};
+  }
+
+  std::vector<State> states;  // By number; the start state is number 0.
+  std::vector<TABLE_ARC> arcs;
+};
+
+// Collects a network's arcs as the reader gives them to their states, in the order of the states' lists.
+// A table that cannot be had leaves the network without one.
+class ArcTableBuilder {
+ public:
+  // The counts are those that the file declares, bounded by its size.
+  ArcTableBuilder(std::size_t state_count, std::size_t arc_count);
+
+  // A state's arcs come one after the other, once the state has begun.
+  void begin_state(std::uint32_t state);
+  void add_arc(TABLE_ARC arc);
+  // Takes finality from the states, given by number, and gives the table to the network.
+  void finish(NETWORK& net, std::span<STATE* const> states);
+
+ private:
+  std::unique_ptr<ARC_TABLE> table_;
+  ARC_TABLE::State* state_ = nullptr;
+};
+
+void free_arc_table(NETWORK& net);
+
+}  // namespace fsm
