@@ -38,10 +38,10 @@ bool is_our_own(HANDLE object) {
   }
   const auto user = token_piece<TOKEN_USER>(TokenUser);
   const auto default_owner = token_piece<TOKEN_OWNER>(TokenOwner);
+  // Windows gives every object an owner; a system that records none, as Wine, has nobody to tell apart.
   const bool ours =
-      owner &&
-      ((user && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid)) ||
-       (default_owner && EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(default_owner.get())->Owner)));
+      !owner || (user && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid)) ||
+      (default_owner && EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(default_owner.get())->Owner));
   LocalFree(descriptor);
   return ours;
 }
