@@ -1,6 +1,9 @@
 #include "fsm/lookup/parse_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -13,10 +16,20 @@
 #include "platform/encoding.h"
 
 namespace fsm {
+
+// Bytes of runs, taken from the front of the free part. A new block is made when a spelling does not fit.
+struct RUN_BLOCK {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t size = 0;
+  std::size_t used = 0;
+  RUN_BLOCK* next = nullptr;
+};
+
 namespace {
 
 constexpr std::size_t kVectorsPerBlock = 5;
 constexpr std::size_t kNodesPerBlock = 127;
+constexpr std::size_t kRunBlockSize = 1024;
 constexpr int kLineBufferSize = 512;
 
 struct LineSource {
@@ -40,20 +53,6 @@ const PARSE_TABLE* current_table(NETWORK& net, Side side, const ALPHABET* alph) 
 
 void skip_blanks(const char*& position) { position += std::strspn(position, " \t\n"); }
 
-// Walks from `next`; on a match, moves the position to its end.
-LABEL_ID longest_match(const char* next, const PARSE_TABLE& table, const char*& position) {
-  const auto byte = [&] { return static_cast<unsigned char>(*next++); };
-  LABEL_ID label = NO_LABEL;
-  for (const CH_NODE* node = *next != '\0' ? (*table.root)[byte()] : nullptr; node;
-       node = *next != '\0' ? find_ch_node_child(*node, byte()) : nullptr) {
-    if (node->id != NO_LABEL) {
-      label = node->id;
-      position = next;
-    }
-  }
-  return label;
-}
-
 // Frees a node with all below it, by turning the tree into a list as it goes: a node whose children are
 // still there gives its place to its first child. A symbol may be too long to recurse over, and freeing must
 // not allocate.
@@ -66,6 +65,77 @@ void free_ch_nodes(CH_NODE* node) {
       free_cell(heaps.parse_nodes, std::exchange(node, node->sibling));
     }
   }
+}
+
+void free_runs(RUN_BLOCK* block) {
+  while (block) delete std::exchange(block, block->next);
+}
+
+// Room for the bytes of a spelling at the end of the table's runs, or null after "Out of memory".
+unsigned char* run_room(PARSE_TABLE& table, std::size_t size) {
+  RUN_BLOCK* block = table.runs;
+  if (!block || block->size - block->used < size) {
+    const std::size_t block_size = std::max(size, kRunBlockSize);
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[block_size]);
+    block = bytes ? new (std::nothrow) RUN_BLOCK{std::move(bytes), block_size, 0, table.runs} : nullptr;
+    if (!block) {
+      out_of_memory_error("make_ch_node");
+      return nullptr;
+    }
+    table.runs = block;
+  }
+  return block->bytes.get() + block->used;
+}
+
+// Keeps the bytes from `first` to `last` of the room, as its first bytes, and returns where they now are.
+const unsigned char* keep_run(PARSE_TABLE& table, const unsigned char* first, const unsigned char* last) {
+  unsigned char* kept = table.runs->bytes.get() + table.runs->used;
+  std::memmove(kept, first, last - first);
+  table.runs->used += last - first;
+  return kept;
+}
+
+// Ends the run of the node at a link after `length` bytes, in a new node that takes the node as its only
+// child. Returns the new node, or null when out of memory.
+CH_NODE* split_run(CH_NODE*& link, std::uint32_t length) {
+  CH_NODE* head = make_ch_node(NO_LABEL);
+  if (!head) return nullptr;
+  CH_NODE& tail = *link;
+  *head = {.byte = tail.byte,
+           .rest_length = length,
+           .rest = tail.rest,
+           .children = &tail,
+           .sibling = std::exchange(tail.sibling, nullptr)};
+  tail.byte = tail.rest[length];
+  tail.rest += length + 1;
+  tail.rest_length -= length + 1;
+  return link = head;
+}
+
+// The node at the end of a spelling that goes on from a node with the bytes from `next` to `last`, made when
+// missing; null when out of memory. Those bytes lie in the room of the table's runs.
+CH_NODE* enter_spelling(PARSE_TABLE& table, CH_NODE* node, const unsigned char* next,
+                        const unsigned char* last) {
+  while (next != last) {
+    CH_NODE** link = &node->children;
+    while (*link && (*link)->byte < *next) link = &(*link)->sibling;
+    if (!*link || (*link)->byte != *next) {
+      CH_NODE* leaf = make_ch_node(NO_LABEL);
+      if (!leaf) return nullptr;
+      *leaf = {.byte = *next,
+               .rest_length = static_cast<std::uint32_t>(last - next - 1),
+               .rest = keep_run(table, next + 1, last),
+               .sibling = *link};
+      return *link = leaf;
+    }
+    const unsigned char* rest = (*link)->rest;
+    const auto shared = static_cast<std::uint32_t>(
+        std::mismatch(rest, rest + (*link)->rest_length, next + 1, last).first - rest);
+    node = shared < (*link)->rest_length ? split_run(*link, shared) : *link;
+    if (!node) return nullptr;
+    next += shared + 1;
+  }
+  return node;
 }
 
 bool intern_next_character(const char*& position, LABEL_ID& label) {
@@ -107,17 +177,6 @@ CH_NODE* get_ch_node_child(NodeVector& vector, unsigned char byte) {
   return vector[byte];
 }
 
-CH_NODE* get_ch_node_child(CH_NODE& node, unsigned char byte) {
-  CH_NODE** link = &node.children;
-  while (*link && (*link)->byte < byte) link = &(*link)->sibling;
-  if (*link && (*link)->byte == byte) return *link;
-  CH_NODE* child = make_ch_node(NO_LABEL);
-  if (!child) return nullptr;
-  child->byte = byte;
-  child->sibling = std::exchange(*link, child);
-  return child;
-}
-
 PARSE_TABLE* make_parse_table(NETWORK* net, const ALPHABET* alph, Side side) {
   if (net) alph = LABEL_TO_BINARY(SIGMA(*net));
   // In the order of the ids, whatever form the alphabet has: the later of two equal spellings wins.
@@ -150,26 +209,30 @@ bool add_alphabet_to_parse_table(PARSE_TABLE& table, const ALPHABET& alph, Side 
 
 bool add_symbol_to_parse_table(PARSE_TABLE& table, LABEL_ID id) {
   if (id == EPSILON || id == OTHER) return true;
-  CH_NODE* node = nullptr;
-  for (const FAT_CHAR c : label_of(id).name) {
-    if (c == 0) break;
-    for (const char byte : spelling_of(c, table.kind)) {
-      table.multichar = table.multichar || node;
-      node = node ? get_ch_node_child(*node, byte) : get_ch_node_child(*table.root, byte);
-      if (!node) return false;
-    }
-  }
-  if (node) {
-    node->id = id;
-  } else {
+  const FatView name = label_of(id).name;
+  const FatView characters = name.substr(0, name.find(FAT_CHAR{0}));
+  std::size_t size = 0;
+  for (const FAT_CHAR c : characters) size += spelling_of(c, table.kind).size();
+  if (size == 0) {
     io_printf("*** Warning: Symbol %d is an empty string.\n", id);
+    return true;
   }
-  return true;
+  // Spelt into the room for runs, so that the part of the spelling that no other has need not be copied.
+  unsigned char* const spelling = run_room(table, size);
+  if (!spelling) return false;
+  unsigned char* end = spelling;
+  for (const FAT_CHAR c : characters) end = std::ranges::copy(spelling_of(c, table.kind), end).out;
+  table.multichar = table.multichar || size > 1;
+  CH_NODE* node = get_ch_node_child(*table.root, spelling[0]);
+  if (node) node = enter_spelling(table, node, spelling + 1, end);
+  if (node) node->id = id;
+  return node != nullptr;
 }
 
 void free_parse_table(PARSE_TABLE* table) {
   if (!table) return;
   free_parse_table_nodes(table->root);
+  free_runs(table->runs);
   free_cell(heaps.parse_tables, table);
 }
 
@@ -204,7 +267,8 @@ ReadResult match_longest_symbol(const char*& position, const PARSE_TABLE& table,
     ++position;
   } else {
     const bool escaped = syntax.percent_escape && position[0] == '%' && position[1] != '\0';
-    label = longest_match(position + (escaped ? 1 : 0), table, position);
+    label = find_longest_symbol(
+        table, position + (escaped ? 1 : 0), [](char c) { return c != '\0'; }, position);
     if (label == NO_LABEL && !intern_next_character(position, label)) return ReadResult::failed;
   }
   if (syntax.skip_blanks) skip_blanks(position);

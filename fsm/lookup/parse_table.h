@@ -1,11 +1,14 @@
-// A parse table is a trie over the byte spellings of one side's symbols, by which text is cut into the
+// A parse table is a tree over the byte spellings of one side's symbols, by which text is cut into the
 // longest symbols it spells. The root is a vector of 256 nodes, one for each first byte, so that a text of
-// one-character symbols takes one index for each; below it a node keeps only the children it has, in a list,
-// so that a table costs a few words for each byte of its spellings. The makers return null on failure.
+// one-character symbols takes one index for each. Below it the tree is compressed: a node is reached by a run
+// of bytes, and a chain of nodes that each have one child and no symbol is one node, whose run holds all
+// their bytes. A table thus costs a few words for each symbol and one byte for each byte of a spelling that
+// it shares with no other; the runs lie in blocks that the table owns. The makers return null on failure.
 
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "fsm/model/fst_context.h"
@@ -14,18 +17,23 @@
 namespace fsm {
 
 struct CH_NODE {
-  LABEL_ID id = NO_LABEL;       // The symbol whose spelling ends here.
-  unsigned char byte = 0;       // The last byte of that spelling.
-  CH_NODE* children = nullptr;  // The spellings one byte longer, by ascending byte.
-  CH_NODE* sibling = nullptr;   // The next of its parent's children.
+  LABEL_ID id = NO_LABEL;               // The symbol whose spelling ends here.
+  unsigned char byte = 0;               // The first byte of the run; a node of the root has no more.
+  std::uint32_t rest_length = 0;        // The number of the run's other bytes,
+  const unsigned char* rest = nullptr;  // which lie in the table's blocks of runs.
+  CH_NODE* children = nullptr;          // The longer spellings, by the ascending first bytes of their runs.
+  CH_NODE* sibling = nullptr;           // The next of its parent's children.
 };
 
 using NodeVector = std::array<CH_NODE*, 256>;  // The root: the nodes of one byte, by that byte.
+
+struct RUN_BLOCK;
 
 struct PARSE_TABLE {
   Encoding kind = Encoding::bytes;  // Byte-wise tables spell a character above 0xFF as \uHHHH.
   bool multichar = false;           // Some symbol takes more than one byte.
   NodeVector* root = nullptr;
+  RUN_BLOCK* runs = nullptr;  // The newest block first.
 };
 
 // Returns whether it made them; it does not when they exist.
@@ -33,24 +41,51 @@ bool init_parse_table_node_heaps();
 
 CH_NODE* make_ch_node(LABEL_ID id);
 NodeVector* make_ch_node_next();
-// Both make the child when it is missing.
+// Makes the node when it is missing.
 CH_NODE* get_ch_node_child(NodeVector& vector, unsigned char byte);
-CH_NODE* get_ch_node_child(CH_NODE& node, unsigned char byte);
 
-// The node whose spelling is the node's and one more byte, or null.
+// The child whose run begins with the byte, or null.
 inline const CH_NODE* find_ch_node_child(const CH_NODE& node, unsigned char byte) {
   const CH_NODE* child = node.children;
   while (child && child->byte < byte) child = child->sibling;
   return child && child->byte == byte ? child : nullptr;
 }
 
-// A table of the network's sigma or, without a network, of the alphabet.
+// A node of the root, or null when no longer spelling begins with its byte; its id is then its byte's symbol.
+inline const CH_NODE* lone_byte_node(const CH_NODE* node) { return node && !node->children ? node : nullptr; }
+
+// The symbol of the longest spelling at the start of a terminated text, or NO_LABEL; on a match, `end` is
+// moved past it. The text ends at the first unit that `readable` refuses; those it takes are below 256.
+template <class Unit, class Readable>
+LABEL_ID find_longest_symbol(const PARSE_TABLE& table, const Unit* text, Readable readable,
+                             const Unit*& end) {
+  const auto byte = [](Unit unit) { return static_cast<unsigned char>(unit); };
+  const auto follows_run = [&](const CH_NODE& node) {
+    for (std::uint32_t i = 0; i < node.rest_length; ++i, ++text) {
+      if (!readable(*text) || byte(*text) != node.rest[i]) return false;
+    }
+    return true;
+  };
+  LABEL_ID label = NO_LABEL;
+  for (const CH_NODE* node = readable(*text) ? (*table.root)[byte(*text++)] : nullptr; node;) {
+    if (node->id != NO_LABEL) {
+      label = node->id;
+      end = text;
+    }
+    node = readable(*text) ? find_ch_node_child(*node, byte(*text++)) : nullptr;
+    if (node && !follows_run(*node)) break;
+  }
+  return label;
+}
+
+// A table of the network's sigma or, without a network, of the alphabet. Its runs are not in a heap, so a
+// table that no network keeps has to be freed.
 PARSE_TABLE* make_parse_table(NETWORK* net, const ALPHABET* alph, Side side);
 // Both return false when out of memory.
 bool add_alphabet_to_parse_table(PARSE_TABLE& table, const ALPHABET& alph, Side side);
 bool add_symbol_to_parse_table(PARSE_TABLE& table, LABEL_ID id);
 
-// Both ignore null. The second frees the vector with every node below it.
+// Both ignore null. The second frees the vector with every node below it, but not their runs.
 void free_parse_table(PARSE_TABLE* table);
 void free_parse_table_nodes(NodeVector* vector);
 

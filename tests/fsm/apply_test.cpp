@@ -178,9 +178,13 @@ class Lookup : public FsmTest {
 };
 
 TEST_F(Lookup, TextIsCutIntoTheLongestSymbols) {
-  NETWORK* net = Load({}, {.extra_symbols = {u"a", u"ab", u"abcd", u"0z", u"\u0142\u00E9", u"ae", u"aa"}});
+  // The later of klmn and kl ends inside the run of the first, and klmo leaves it there.
+  NETWORK* net = Load({}, {.extra_symbols = {u"a", u"ab", u"abcd", u"0z", u"\u0142\u00E9", u"ae", u"aa",
+                                             u"klmn", u"kl", u"klmo", u"kp"}});
   const PARSE_TABLE* table = get_parse_table(*net, Side::upper);
   EXPECT_EQ(Cut("abcabcdac", table), "ab c abcd a c");
+  EXPECT_EQ(Cut("abcdabc", table), "abcd ab c");
+  EXPECT_EQ(Cut("kpklmnklmoklmklk", table), "kp klmn klmo kl m kl k");
   EXPECT_EQ(Cut("aeaaabaf", table), "ae aa ab a f");
   EXPECT_EQ(Cut("0z", table), "0z");
   EXPECT_EQ(Cut("0z%0z%q", table, {.zero_is_epsilon = true, .percent_escape = true}), "0 z 0z % q");
@@ -195,9 +199,10 @@ TEST_F(Lookup, TextIsCutIntoTheLongestSymbols) {
 TEST_F(Lookup, AParseTableHasOneSideOfATuple) {
   const LABEL_ID labels[] = {Id(u"up", u"low"), Id(u"")};
   const OwnedAlphabet alph(make_alph_of(labels, AlphType::label_list));
-  EXPECT_EQ(Cut("uplow", make_parse_table(nullptr, alph.get(), Side::upper)), "up l o w");
+  using OwnedTable = Owner<PARSE_TABLE, free_parse_table>;
+  EXPECT_EQ(Cut("uplow", OwnedTable(make_parse_table(nullptr, alph.get(), Side::upper)).get()), "up l o w");
   EXPECT_EQ(Said(), "*** Warning: Symbol 11 is an empty string.\n");
-  EXPECT_EQ(Cut("uplow", make_parse_table(nullptr, alph.get(), Side::lower)), "u p low");
+  EXPECT_EQ(Cut("uplow", OwnedTable(make_parse_table(nullptr, alph.get(), Side::lower)).get()), "u p low");
   Said();
 }
 

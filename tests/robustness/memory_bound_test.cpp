@@ -12,9 +12,10 @@ namespace {
 using netwriter::Symbol;
 
 // What a lexicon may cost beyond the tiny one, for each byte of its file that the tiny one does not have. The
-// most costly file is a symbol of characters above U+00FF: each takes two bytes of the file and six of the
-// spellings that cut text into symbols, and each byte of those is a node of some twenty bytes.
-constexpr std::size_t kBytesPerFileByte = 100;
+// most costly file is a symbol of characters above U+00FF: each takes two bytes of the file, two of the
+// symbol's name and six of the spellings that cut text into symbols, which all lie in one run of a node. It
+// costs some eight bytes for each byte of its file.
+constexpr std::size_t kBytesPerFileByte = 10;
 
 // A main network that knows the words of the tiny lexicon, and one more path for each symbol.
 std::string MainNetwork(const std::vector<Symbol>& symbols) {

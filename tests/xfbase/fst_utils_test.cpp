@@ -97,6 +97,7 @@ TEST_F(FstUtils, TheLongestSymbolIsReadAndNoCharacterIsDropped) {
       {u"", {}},
       {u"abcd", {u"abc", u"d"}},
       {u"abac", {u"ab", u"a", u"c"}},
+      {u"xy\u017Axy", {u"x", u"y", u"\u017A", u"x", u"y"}},  // The low byte of U+017A is z.
       {u"ééé€", {u"éé", u"é", u"€"}},
       {u"xy" + CodePointOf(Symbol(u"+N")) + u"z", {u"x", u"y", u"+N", u"z"}},
       {u"a\U000FFFFFb", {u"a", u"b"}},

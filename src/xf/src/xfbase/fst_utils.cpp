@@ -223,17 +223,8 @@ XFErrorCode XFFstSymbolArrayToLabels(const char* const* names, LABEL_ID* labels,
 LABEL_ID XFFstReadSymbol(const char16_t* text, const char16_t** end, const fsm::PARSE_TABLE* table) {
   *end = text;
   if (!text || *text == 0) return NO_LABEL;
-  LABEL_ID best = NO_LABEL;
   const auto readable = [](char16_t c) { return c != 0 && fsm::is_thin(c) && c != settings.escape; };
-  const char16_t* next = text;
-  for (const fsm::CH_NODE* node = table && readable(*next) ? (*table->root)[*next++] : nullptr; node;
-       node = readable(*next) ? fsm::find_ch_node_child(*node, static_cast<unsigned char>(*next++))
-                              : nullptr) {
-    if (node->id != NO_LABEL) {
-      best = node->id;
-      *end = next;
-    }
-  }
+  const LABEL_ID best = table ? fsm::find_longest_symbol(*table, text, readable, *end) : NO_LABEL;
   return best != NO_LABEL ? best : ReadPiece(text, end);
 }
 
@@ -245,8 +236,9 @@ const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE
       settings.escape < root.size() ? 0 : std::min(text.size(), symbols.capacity() - symbols.length);
   std::size_t count = 0;
   for (; count < most; ++count) {
-    const fsm::CH_NODE* node = text[count] != 0 && fsm::is_thin(text[count]) ? root[text[count]] : nullptr;
-    if (!node || node->children) break;
+    const fsm::CH_NODE* node =
+        text[count] != 0 && fsm::is_thin(text[count]) ? fsm::lone_byte_node(root[text[count]]) : nullptr;
+    if (!node) break;
     room[count] = node->id;
   }
   symbols.length += count;
