@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +31,9 @@ struct alignas(kPageSize) EmptiedInChildren {
 constinit EmptiedInChildren known;
 
 pid_t own_process() {
-  static const bool emptied_in_children = madvise(&known, sizeof known, MADV_WIPEONFORK) == 0;
+  // On larger pages the advice would empty the data around it too.
+  static const bool emptied_in_children = sysconf(_SC_PAGESIZE) == static_cast<long>(kPageSize) &&
+                                          madvise(&known, sizeof known, MADV_WIPEONFORK) == 0;
   if (!emptied_in_children) return getpid();
   pid_t process = known.process.load(std::memory_order_relaxed);
   if (process == 0) known.process.store(process = getpid(), std::memory_order_relaxed);
