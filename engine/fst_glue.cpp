@@ -28,21 +28,26 @@ class PrefixFilter final : public fsm::PathFilter {
  public:
   explicit PrefixFilter(const PrefixTest& test) : test_(test) { depths_.push_back({}); }
 
+  // The entries for longer paths than the one asked about are left as they are: the path reaches each length
+  // again only through this, which writes its entry first.
   bool allows(std::size_t depth, fsm::LABEL_ID label) override {
     Depth next = depths_[depth];
-    depths_.resize(depth + 1);
     const fsm::LABEL_ID written = next.settled ? fsm::EPSILON : fsm::written_symbol(label, kDirection);
     if (written == fsm::OTHER) {
       next.settled = true;
     } else if (written != fsm::EPSILON) {
       prefix_.resize(next.length);
-      prefix_ += Rendered(written);
+      prefix_.append(Rendered(written));
       next.length = prefix_.size();
       const PrefixVerdict verdict = test_(prefix_, next.mark);
       if (verdict == PrefixVerdict::kFails) return false;
       next.settled = verdict == PrefixVerdict::kMayPassWhateverFollows;
     }
-    depths_.push_back(next);
+    if (depth + 1 < depths_.size()) {
+      depths_[depth + 1] = next;
+    } else {
+      depths_.push_back(next);
+    }
     return true;
   }
 

@@ -55,18 +55,23 @@ VerifierUserLexicon::VerifierUserLexicon(std::string_view file_name, std::weak_p
 }
 
 bool VerifierUserLexicon::Check(std::string_view word) const {
+  const auto accepts = [this](std::string_view analysis) {
+    std::string_view first;
+    std::string_view second;
+    return SplitAnalysisKeys(analysis, first, second) == 1 ? keys_.contains(first)
+                                                           : AcceptsCompound(first, second);
+  };
+  // Without memory for the tree the search only takes longer.
+  const KeyTree* tree = nullptr;
+  try {
+    tree = &Tree();
+  } catch (const std::bad_alloc&) {
+    return AnyFstResult(strategy(), word, accepts);
+  }
   const bool has_linked = !linked_.expired();
-  return AnyFstResult(
-      strategy(), word,
-      [this](std::string_view analysis) {
-        std::string_view first;
-        std::string_view second;
-        return SplitAnalysisKeys(analysis, first, second) == 1 ? keys_.contains(first)
-                                                               : AcceptsCompound(first, second);
-      },
-      [&](std::string_view beginning, PrefixMark& mark) {
-        return JudgeBeginning(beginning, mark, has_linked);
-      });
+  return AnyFstResult(strategy(), word, accepts, [&](std::string_view beginning, PrefixMark& mark) {
+    return JudgeBeginning(*tree, beginning, mark, has_linked);
+  });
 }
 
 // Network 'b' offers many analyses of a word, and few begin with a key of the set, so the search is told
@@ -78,11 +83,10 @@ bool VerifierUserLexicon::Check(std::string_view word) const {
 //   so. Only compounds of common nouns, or of adjectives, may stand on keys that the linked verifier knows,
 //   and those begin with their type, '3' or '4'.
 // - After the first key, "+-+" makes a compound, which is left to the test; anything else a single key.
-PrefixVerdict VerifierUserLexicon::JudgeBeginning(std::string_view beginning, PrefixMark& mark,
-                                                  bool has_linked) const {
+PrefixVerdict VerifierUserLexicon::JudgeBeginning(const KeyTree& tree, std::string_view beginning,
+                                                  PrefixMark& mark, bool has_linked) {
   // The place is the node of the bytes judged before, or none when no key begins so.
   const auto end = std::find_if(beginning.begin() + mark.judged, beginning.end(), IsKeyEnd);
-  const KeyTree& tree = Tree();
   for (auto byte = beginning.begin() + mark.judged; byte != end && mark.place != KeyTree::kNone; ++byte)
     mark.place = tree.Step(mark.place, *byte);
   mark.judged = end - beginning.begin();

@@ -81,7 +81,8 @@ class VerifierUserLexicon final : public Verifier {
     return changed;
   }
   const KeyTree& Tree() const;
-  PrefixVerdict JudgeBeginning(std::string_view beginning, PrefixMark& mark, bool has_linked) const;
+  static PrefixVerdict JudgeBeginning(const KeyTree& tree, std::string_view beginning, PrefixMark& mark,
+                                      bool has_linked);
   bool AcceptsCompound(std::string_view first, std::string_view second) const;
   bool IsKnown(std::string_view key) const;
 
