@@ -1,6 +1,6 @@
 // Holds a user lexicon's search, cut short by its keys, to the search of all analyses that it bypasses, on
-// random networks of both forms with flag diacritics and OTHER, random keys and words, with and without a
-// main lexicon.
+// random networks of both forms with flag diacritics and OTHER, random keys of every word type and random
+// words, with and without a main lexicon.
 
 #include <cstring>
 #include <random>
@@ -18,9 +18,12 @@ using netwriter::Labels;
 // Analyses are built of these, so that keys, compounds and tags come up often.
 Label RandomLabel(std::mt19937& random) {
   const char16_t* const upper[] = {u"1",
+                                   u"2",
                                    u"3",
                                    u"4",
                                    u"5",
+                                   u"6",
+                                   u"7",
                                    u"a",
                                    u"b",
                                    u"9",
@@ -102,7 +105,7 @@ TEST_F(Shortcuts, AgreeWithTheSearchesThatTheyBypass) {
     ASSERT_NE(user, nullptr);
     std::set<std::string> keys;
     for (std::size_t count = random() % 8; keys.size() < count;) {
-      const std::string key = RandomText(random, "1345ab9-", 4);
+      const std::string key = RandomText(random, "1234567ab9-", 4);
       keys.insert(key);
       InsertUserKey(user, key);
     }

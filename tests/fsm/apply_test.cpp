@@ -1,3 +1,4 @@
+#include "fsm/apply/path_filter.h"
 #include "fsm/apply/traversal.h"
 #include "fsm/model/arc_table.h"
 #include "fsm/model/arc_vectors.h"
@@ -32,6 +33,31 @@ TEST_F(Apply, AnEpsilonLoopIsSkippedAndReportedOnce) {
   EXPECT_EQ(Said(), kLoopMessage);
   EXPECT_THAT(Cascade({Load(network, {.flags = netwriter::kComposite})}).Apply("a"), ElementsAre("a", "axy"));
   EXPECT_EQ(Said(), kLoopMessage);
+}
+
+// A search may be cut short only on a network without such a loop, or its message could be missed.
+TEST_F(Apply, ALoopThatConsumesNothingIsFoundInEitherForm) {
+  const auto with_detour = [](const Label& there, const Label& back) {
+    netwriter::Network network = Accepting({Same(u"a")});
+    const netwriter::StateId detour = network.AddState();
+    network.AddArc(1, there, detour);
+    network.AddArc(detour, back, 1);
+    return network;
+  };
+  const std::tuple<const char*, netwriter::Network, bool> cases[] = {
+      {"silent arcs, but no loop", Accepting({Same(u"a"), {Both(u"b"), {u"", u"c"}}}), false},
+      {"a silent loop", with_detour({u"", u"x"}, {u"", u"y"}), true},
+      {"a loop that consumes on its way back", with_detour({u"", u"x"}, {u"b", u"y"}), false},
+      {"a loop of flag diacritics", with_detour(Both(u"@P.A.x@"), Both(u"@R.A.x@")), true},
+  };
+  for (const auto& [what, network, loops] : cases) {
+    for (const Form form : {Form::standard, Form::compacted}) {
+      NETWORK* net = Load(network, {.form = form});
+      const Cascade cascade({net});
+      EXPECT_EQ(input_may_loop_silently(*net, APPLY_DIRECTION::down), loops)
+          << what << (form == Form::compacted ? ", compacted" : "");
+    }
+  }
 }
 
 TEST_F(Apply, AFlagInTheInputIsMatchedByItsArc) {
