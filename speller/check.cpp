@@ -12,8 +12,9 @@ namespace {
 constexpr std::size_t kWindow = 256;
 constexpr Text kEmptyList{u"\0", 1};
 
+// Without a branch, as IsOneOf, so that a loop over a text can take many units at a time.
 constexpr bool SeparatesWords(char16_t c) {
-  return c <= u' ' || IsOneOf<u'\'', u'\x91', u'\x92', u'\x94'>(c);
+  return (c <= u' ') | IsOneOf<u'\'', u'\x91', u'\x92', u'\x94'>(c);
 }
 
 bool IsWithin(std::int64_t value, std::int64_t lowest, std::int64_t highest) {
