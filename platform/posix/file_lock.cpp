@@ -1,0 +1,82 @@
+#include "platform/posix/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A waiter claims the next turn after this long, and the claims of others hold it back for at most the
+// second: a claim whose owner cannot use it, such as one that a forked child keeps, must not stop everyone.
+constexpr auto kPatience = 20ms;
+constexpr auto kLongestDeference = 1s;
+constexpr std::chrono::microseconds kFirstPause = 100us;
+constexpr std::chrono::microseconds kLongestPause = 4ms;
+constexpr off_t kTurnByte = std::numeric_limits<off_t>::max() - 1;
+
+struct flock turn_claim(short type) {
+  struct flock claim {};
+  claim.l_type = type;
+  claim.l_whence = SEEK_SET;
+  claim.l_start = kTurnByte;
+  claim.l_len = 1;
+  return claim;
+}
+
+// One waiter at a time holds the claim. It takes write access, which is also what an exclusive lock is
+// wanted for.
+bool claim_turn(int descriptor) {
+  struct flock claim = turn_claim(F_WRLCK);
+  return fcntl(descriptor, F_OFD_SETLK, &claim) == 0;
+}
+
+void give_up_turn(int descriptor) {
+  struct flock claim = turn_claim(F_UNLCK);
+  fcntl(descriptor, F_OFD_SETLK, &claim);
+}
+
+// Our own claim does not count: an open file description does not conflict with itself.
+bool another_has_turn(int descriptor) {
+  struct flock claim = turn_claim(F_WRLCK);
+  return fcntl(descriptor, F_OFD_GETLK, &claim) == 0 && claim.l_type != F_UNLCK;
+}
+
+LockOutcome outcome_of_refusal(int error) {
+  if (error == EWOULDBLOCK || error == EINTR) return LockOutcome::busy;
+  if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) return LockOutcome::unsupported;
+  return LockOutcome::failed;
+}
+
+}  // namespace
+
+LockOutcome lock_file(int descriptor, FileLock kind, Clock::time_point deadline) {
+  const int operation = (kind == FileLock::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  const Clock::time_point start = Clock::now();
+  bool has_turn = false;
+  LockOutcome outcome = LockOutcome::busy;
+  for (std::chrono::microseconds pause = kFirstPause;; pause = std::min(2 * pause, kLongestPause)) {
+    const Clock::time_point now = Clock::now();
+    const bool defers = !has_turn && now - start < kLongestDeference && another_has_turn(descriptor);
+    if (!defers) {
+      outcome = flock(descriptor, operation) == 0 ? LockOutcome::locked : outcome_of_refusal(errno);
+      if (outcome != LockOutcome::busy) break;
+    }
+    if (!has_turn && kind == FileLock::exclusive && now - start >= kPatience) has_turn = claim_turn(descriptor);
+    if (now + pause > deadline) break;
+    std::this_thread::sleep_for(pause);
+  }
+  if (has_turn) give_up_turn(descriptor);
+  return outcome;
+}
+
+void unlock_file(int descriptor) { flock(descriptor, LOCK_UN); }
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Locks on whole files that every process honours, whatever user it runs as and whatever else it shares with
+// the others. They are flock's rather than fcntl's: those belong to the process, so that closing any
+// descriptor of the file, as the host or another session may, drops them, and they keep out neither the
+// process's other threads nor its other sessions.
+//
+// flock has no wait with a limit, so a waiter tries again and again. A process that lets go of a lock and
+// takes it again for its next call would then win nearly every time against those asleep between their
+// tries. So whoever has waited a while for an exclusive lock says so, by a lock of another kind on one byte
+// far past the end of the file, and everyone else leaves the file to it until it has had its turn. That lock
+// belongs to the open file description (F_OFD_SETLK), is independent of flock's, and goes with the same
+// descriptor.
+
+#pragma once
+
+#include <chrono>
+
+namespace platform {
+
+enum class FileLock { shared, exclusive };
+
+enum class LockOutcome {
+  locked,
+  busy,         // Others held it until the deadline.
+  unsupported,  // The file system keeps no locks, as NFS without its lock service.
+  failed,
+};
+
+LockOutcome lock_file(int descriptor, FileLock kind, std::chrono::steady_clock::time_point deadline);
+
+// Must come before the descriptor is closed: a child that the host forked meanwhile has the same open file
+// description, and would otherwise keep the lock for as long as it lives.
+void unlock_file(int descriptor);
+
+}  // namespace platform
