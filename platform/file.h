@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -46,45 +47,61 @@ std::optional<std::uint64_t> file_size(std::FILE* file);
 // The bytes of a file, or its first `limit` bytes.
 std::optional<std::string> read_file(Path path, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
-// The three writers return true once the bytes are on the disk. After a failure the file is as it was.
+// A sink for the bytes of a file being written: returns false once the bytes could not be written.
+using ByteWriter = std::function<bool(std::string_view bytes)>;
 
-// Fails when the file exists.
+// The three writers return true once the bytes are on the disk. After a failure the file is as it was. They
+// take the file's lock, as LockedFile does.
+
+// Fails when the file exists. The new file is readable and writable by its owner alone.
 bool create_file(Path path, std::string_view bytes);
 // Fails when the file does not exist.
 bool append_to_file(Path path, std::string_view bytes);
 // Gives an existing file new content in one step: whatever happens meanwhile, it holds either the old bytes
-// or the new. It keeps its permissions, and a symbolic link is followed, not replaced.
+// or the new. It keeps its permissions, and a link is followed, not replaced.
 bool replace_file(Path path, std::string_view bytes);
+
+// On POSIX, every opening of a file by name, but open_for_reading's, follows a symbolic link on the way
+// only when the user or root owns it: another user who may write a folder on the way cannot send us to a
+// file of their choosing.
 
 // A file held under a lock that every process taking it honours, whatever user it runs as and whatever else
 // it shares with the others: one read, or one change that reads the bytes and then writes them, is done
-// whole while others wait. The lock is advisory: it keeps out only those who take it too.
+// whole while others wait. The lock is advisory: it keeps out only those who take it too. After the open,
+// every read and write goes to the file that was opened, whatever becomes of its name.
 class LockedFile {
  public:
   enum class Mode { read, change };
 
-  // Waits for the lock up to `limit`. Returns null when the file cannot be opened, or the lock had in time,
-  // or when another process keeps replacing it. The file held is always the one the path names: if another
-  // process replaced it during the wait, the new one is held in its place. A change needs write access.
+  // Waits for the lock up to `limit`. The file held is the one the path names: if another process replaced
+  // it during the wait, the new one is held in its place. Returns null when the file cannot be opened, and
+  // for a change also when the lock could not be had in time, or another process keeps replacing the file.
+  // A read that cannot have the lock in time takes the file as it stands, unlocked; so do both where the file
+  // system keeps no locks, which is said once on the standard error. A change needs write access.
   static std::optional<LockedFile> open(Path path, Mode mode, std::chrono::milliseconds limit);
 
   LockedFile(LockedFile&& other) noexcept;
   LockedFile& operator=(LockedFile&&) = delete;
   ~LockedFile();
 
-  // All the bytes of the file.
-  std::optional<std::string> read() const;
+  bool is_locked() const;
+
+  std::optional<std::uint64_t> size() const;
+  // Fills `into` with the bytes from `offset` on, and gives their count, which is smaller only at the end.
+  std::optional<std::size_t> read(std::uint64_t offset, std::span<char> into) const;
+
   // The two writers are those above, for a file held for a change: true once the bytes are on the disk,
-  // and after a failure the file is as it was. A replace ends the change: the lock is let go of, or kept
-  // only on the new file, and nothing but the destructor is due after it.
+  // and after a failure the file is as it was. The new content of a replace is what `produce` writes; the
+  // replace fails, and changes nothing, when `produce` does or when the file is no longer under its name.
+  // A replace ends the change: nothing but the destructor is due after it.
   bool append(std::string_view bytes) const;
-  bool replace(std::string_view bytes);
+  bool replace(const std::function<bool(const ByteWriter&)>& produce);
 
  private:
-  LockedFile(std::u16string path, std::intptr_t native) : path_(std::move(path)), native_(native) {}
+  struct Held;
+  explicit LockedFile(std::unique_ptr<Held> held);
 
-  std::u16string path_;
-  std::intptr_t native_;  // The descriptor, or the handle.
+  std::unique_ptr<Held> held_;
 };
 
 // Maps the first `length` bytes of an open file for reading; the view outlives the stream. Gives an empty

@@ -1,9 +1,11 @@
 #include "speller/dictionary_file.h"
 
-#include <map>
+#include <algorithm>
+#include <span>
 
 #include "platform/encoding.h"
 #include "platform/scope_exit.h"
+#include "speller/call_wait.h"
 #include "speller/dictionary_text.h"
 
 namespace speller {
@@ -12,26 +14,33 @@ namespace {
 using platform::LockedFile;
 
 // Others hold the lock for one change of a small file; this is many of those, and far less than the mutex.
-constexpr std::chrono::seconds kLongestLockWait{10};
+constexpr std::chrono::seconds kLongestChangeWait{10};
+// Whoever holds a list for longer may be keeping it from us: a read takes it as it stands then.
+constexpr std::chrono::seconds kLongestReadWait{1};
+// What a copy from one file to another holds at a time.
+constexpr std::size_t kCopyPieceSize = 64 * 1024;
 
 // The lock keeps a change that another process makes, under a mutex of its own or none, from falling between
 // this one's read and its write, and a read from seeing half an append.
 std::optional<LockedFile> LockUdrFile(const LexiconSlot& slot, LockedFile::Mode mode) {
-  return LockedFile::open(slot.path, mode, kLongestLockWait);
+  const CallWait wait(mode == LockedFile::Mode::read ? kLongestReadWait : kLongestChangeWait);
+  return LockedFile::open(slot.path, mode, wait.limit());
+}
+
+ByteSource SourceOf(const LockedFile& locked) {
+  return [&locked](std::uint64_t offset, std::span<char> into) { return locked.read(offset, into); };
 }
 
 // At its first entry.
-std::optional<UdrFile> OpenUdrFile(const LockedFile& locked) {
-  std::optional bytes = locked.read();
-  if (!bytes) return std::nullopt;
-  UdrFile file(std::move(*bytes));
+UdrFile OpenUdrFile(const LockedFile& locked) {
+  UdrFile file(SourceOf(locked));
   SkipHeader(file);
   return file;
 }
 
 // The word is empty for a line that is no entry.
-bool ReadEntry(UdrFile& file, const LexiconSlot& slot, ListEntry& entry) {
-  if (!ReadLineFields(file, entry)) return false;
+bool ReadEntry(UdrFile& file, const LexiconSlot& slot, ListEntry& entry, LineSpan* span = nullptr) {
+  if (!ReadLineFields(file, entry, span)) return false;
   if (entry.tag.empty() && slot.kind == LexiconKind::kUserDictionary) {
     const auto [line, exact] = platform::to_windows_1252(entry.word);
     std::string word;
@@ -44,40 +53,60 @@ bool ReadEntry(UdrFile& file, const LexiconSlot& slot, ListEntry& entry) {
   return true;
 }
 
-// A file that was cut off, or written by hand, may end in half a unit or in the middle of a line. Half a unit
-// is no character, and anything written after it would join it into one, at the end of the last word; so it
-// goes, as a rewrite drops it too. Returns whether it did.
-bool FinishLastLine(UdrFile& file) {
-  const bool ends_in_half_unit = IsUtf16File(file) && file.bytes.size() % sizeof(char16_t) != 0;
-  if (ends_in_half_unit) file.bytes.pop_back();
-  if (file.bytes.empty() || file.bytes == kByteOrderMark) return ends_in_half_unit;
-  file.position = file.bytes.size();
-  UnreadUdrChar(file);
-  const std::optional last = ReadUdrChar(file);
-  // A second CR would make the first a part of the word.
-  if (last != u'\n') WriteUdrText(file, last == u'\r' ? kLineEnd.substr(1) : kLineEnd);
-  return ends_in_half_unit;
+bool CopyBytes(const LockedFile& from, LineSpan span, const platform::ByteWriter& write) {
+  std::string piece(std::min<std::uint64_t>(kCopyPieceSize, span.end - span.start), '\0');
+  for (std::uint64_t offset = span.start; offset < span.end;) {
+    const std::size_t wanted = std::min<std::uint64_t>(piece.size(), span.end - offset);
+    if (from.read(offset, std::span(piece).first(wanted)) != wanted ||
+        !write(std::string_view(piece).substr(0, wanted))) {
+      return false;
+    }
+    offset += wanted;
+  }
+  return true;
 }
 
-// `file` has the bytes read under the lock, whatever has been read of them since.
-SpellerError AppendLine(LockedFile& locked, UdrFile file, Text line) {
-  const std::size_t old_size = file.bytes.size();
-  const bool shortened = FinishLastLine(file);
-  if (const SpellerError error = WriteUdrLine(file, line)) return error;
-  const bool saved =
-      shortened ? locked.replace(file.bytes) : locked.append(std::string_view(file.bytes).substr(old_size));
+// The last character before `end`, or none at the start; nothing when it cannot be read.
+std::optional<std::optional<char16_t>> CharBefore(const LockedFile& locked, const UdrFile& file,
+                                                  std::uint64_t end) {
+  const std::size_t unit = file.utf16() ? sizeof(char16_t) : 1;
+  if (end <= file.offset()) return std::optional<char16_t>();
+  char bytes[sizeof(char16_t)];
+  if (locked.read(end - unit, std::span(bytes, unit)) != unit) return std::nullopt;
+  return DecodeUdrUnit({bytes, unit});
+}
+
+// A file that was cut off, or written by hand, may end in half a unit or in the middle of a line. Half a unit
+// is no character, and anything written after it would join it into one, at the end of the last word; so it
+// goes, as a rewrite drops it too.
+SpellerError AppendLine(LockedFile& locked, Text line) {
+  const std::optional size = locked.size();
+  if (!size) return SPELLER_ERR_FILE_ACCESS;
+  const UdrFile file(SourceOf(locked));
+  const std::uint64_t kept = file.utf16() ? *size - *size % sizeof(char16_t) : *size;
+  UdrText text{.utf16 = file.utf16(), .at_start = kept == 0, .bytes = {}};
+  const std::optional last = CharBefore(locked, file, kept);
+  if (!last) return SPELLER_ERR_FILE_ACCESS;
+  // A second CR would make the first a part of the word.
+  if (*last && **last != u'\n') WriteUdrText(text, **last == u'\r' ? kLineEnd.substr(1) : kLineEnd);
+  if (const SpellerError error = WriteUdrLine(text, line)) return error;
+  if (kept == *size) return locked.append(text.bytes) ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
+  const bool saved = locked.replace([&](const platform::ByteWriter& write) {
+    return CopyBytes(locked, {0, kept}, write) && write(text.bytes);
+  });
   return saved ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
 }
 
 // Another process may have deleted a word that the list still has, and adding it must save it again.
 SpellerError SaveIfMissing(const LexiconSlot& slot, const ListEntry& known) {
   std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
-  std::optional file = locked ? OpenUdrFile(*locked) : std::nullopt;
-  if (!file) return SPELLER_ERR_FILE_ACCESS;
-  for (ListEntry entry; ReadEntry(*file, slot, entry);) {
+  if (!locked) return SPELLER_ERR_FILE_ACCESS;
+  UdrFile file = OpenUdrFile(*locked);
+  for (ListEntry entry; ReadEntry(file, slot, entry);) {
     if (CompareWords(entry.word, known.word) == 0) return SPELLER_OK;
   }
-  return AppendLine(*locked, std::move(*file), known.line);
+  if (file.failed()) return SPELLER_ERR_FILE_ACCESS;
+  return AppendLine(*locked, known.line);
 }
 
 // Words that differ only in their dots have one key between them.
@@ -94,53 +123,111 @@ bool SharesKey(const LexiconSlot& slot, const ListEntry& entry) {
   });
 }
 
+
+// A rewrite keeps every line but those of the word it drops, and puts the first line of each word that the
+// list knows in the list's order, then the others as they stood. It reads the file twice, so that it holds
+// no more than a line for each word of the list, and copies the others byte by byte.
+class Rewrite {
+ public:
+  Rewrite(const LexiconSlot& slot, const LockedFile& locked, std::optional<Text> without_word)
+      : slot_(slot), locked_(locked), without_word_(without_word), known_lines_(slot.entries.size()) {}
+
+  bool Write(const platform::ByteWriter& write) {
+    UdrFile file = OpenUdrFile(locked_);
+    const std::uint64_t header_end = file.offset();
+    bool first_other_begins_like_header = false;
+    bool has_other = false;
+    ForEachLine(file, [&](const LineSpan& span, const ListEntry& entry, std::optional<LineSpan>* known) {
+      if (known && !*known) {
+        *known = span;
+      } else if (!std::exchange(has_other, true)) {
+        first_other_begins_like_header = BeginsLikeHeader(entry.line);
+      }
+      return true;
+    });
+    if (file.failed() || !CopyBytes(locked_, {0, header_end}, write)) return false;
+
+    const bool has_known = std::ranges::any_of(known_lines_, [](const auto& line) { return line.has_value(); });
+    UdrText text{.utf16 = file.utf16(), .at_start = header_end == 0, .bytes = {}};
+    // A line with only a blank is no entry, but ends the header.
+    if (!has_known && first_other_begins_like_header) WriteUdrLine(text, u" ");
+    for (const std::optional<LineSpan>& line : known_lines_) {
+      if (line && !WriteLine(*line, text, write)) return false;
+    }
+    UdrFile again = OpenUdrFile(locked_);
+    const bool copied =
+        ForEachLine(again, [&](const LineSpan& span, const ListEntry&, std::optional<LineSpan>* known) {
+          return (known && (*known)->start == span.start) || WriteLine(span, text, write);
+        });
+    return copied && !again.failed() && write(text.bytes);
+  }
+
+ private:
+  // Calls `visit` with each line that stays, and where the first line of its word goes when the list knows
+  // it; stops when `visit` returns false.
+  template <class Visit>
+  bool ForEachLine(UdrFile& file, Visit visit) {
+    LineSpan span;
+    for (ListEntry entry; without_word_ && ReadEntry(file, slot_, entry, &span);) {
+      if (entry.line.empty() || (!entry.word.empty() && CompareWords(entry.word, *without_word_) == 0))
+        continue;
+      const ListEntry* known = FindListEntry(slot_, entry.word, Match::kWholeWord);
+      const bool movable = known && !BeginsLikeHeader(entry.line);
+      if (!visit(span, entry, movable ? &known_lines_[known - slot_.entries.data()] : nullptr)) return false;
+    }
+    return true;
+  }
+
+  // The text in hand goes first, so that the line follows what came before it.
+  bool WriteLine(const LineSpan& line, UdrText& text, const platform::ByteWriter& write) {
+    if (text.at_start && !text.utf16) {
+      // Copied to the very start, these two letters would pass for the mark.
+      char start[kByteOrderMark.size()] = {};
+      if (!locked_.read(line.start, std::span(start).first(std::min<std::uint64_t>(sizeof start, line.end - line.start))))
+        return false;
+      if (std::string_view(start, sizeof start) == kByteOrderMark) WriteUdrText(text, kLineEnd);
+    }
+    const bool written = write(text.bytes) && CopyBytes(locked_, line, write);
+    text = {.utf16 = text.utf16, .at_start = false, .bytes = {}};
+    return written && WriteUdrText(text, kLineEnd);
+  }
+
+  const LexiconSlot& slot_;
+  const LockedFile& locked_;
+  std::optional<Text> without_word_;
+  std::vector<std::optional<LineSpan>> known_lines_;  // By their place in the list.
+};
+
 }  // namespace
 
 platform::Access GetLexiconAccess(const LexiconSlot& slot) { return platform::file_access(slot.path); }
 
 bool ReadUdrFile(LexiconSlot& slot) {
   const std::optional locked = LockUdrFile(slot, LockedFile::Mode::read);
-  std::optional file = locked ? OpenUdrFile(*locked) : std::nullopt;
-  if (!file) return false;
-  for (ListEntry entry; slot.entries.size() < SPELLER_MAX_ENTRIES && ReadEntry(*file, slot, entry);) {
+  if (!locked) return false;
+  UdrFile file = OpenUdrFile(*locked);
+  for (ListEntry entry; slot.entries.size() < SPELLER_MAX_ENTRIES && ReadEntry(file, slot, entry);) {
     if (entry.word.empty()) continue;
-    entry.line.resize(std::min(entry.line.size(), kLongestLine));
     const SpellerError result = InsertListEntry(slot, entry);
     if (result == kDuplicateEntry) continue;
     if (result != SPELLER_OK) return false;
     // That its key is there already is no reason to refuse the user all the other words.
     if (slot.user_lexicon) AddToUserLexicon(slot, entry.word, TypeOfTag(entry.tag));
   }
-  return true;
+  return !file.failed();
 }
 
 SpellerError AppendUdrLine(const LexiconSlot& slot, Text line) {
   std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
-  std::optional bytes = locked ? locked->read() : std::nullopt;
-  if (!bytes) return SPELLER_ERR_FILE_ACCESS;
-  return AppendLine(*locked, UdrFile(std::move(*bytes)), line);
+  if (!locked) return SPELLER_ERR_FILE_ACCESS;
+  return AppendLine(*locked, line);
 }
 
 bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
   std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
-  std::optional file = locked ? OpenUdrFile(*locked) : std::nullopt;
-  if (!file) return false;
-  UdrFile rewritten(file->bytes.substr(0, file->position));
-
-  // Keyed by their place in the list; equal keys keep their order.
-  std::multimap<std::size_t, std::u16string> lines;
-  for (ListEntry entry; without_word && ReadEntry(*file, slot, entry);) {
-    if (entry.line.empty() || (!entry.word.empty() && CompareWords(entry.word, *without_word) == 0)) continue;
-    const ListEntry* known = FindListEntry(slot, entry.word, Match::kWholeWord);
-    const bool movable = known && !BeginsLikeHeader(entry.line);
-    lines.emplace(movable ? known - slot.entries.data() : kUnlimited, entry.line);
-  }
-  // A line with only a blank is no entry, but ends the header.
-  if (!lines.empty() && BeginsLikeHeader(lines.begin()->second)) WriteUdrLine(rewritten, u" ");
-  for (const auto& [place, line] : lines) {
-    if (WriteUdrLine(rewritten, line) != SPELLER_OK) return false;
-  }
-  return locked->replace(rewritten.bytes);
+  if (!locked) return false;
+  Rewrite rewrite(slot, *locked, without_word);
+  return locked->replace([&](const platform::ByteWriter& write) { return rewrite.Write(write); });
 }
 
 SpellerError AddUdrWord(LexiconSlot& slot, Text word, WordType type) {

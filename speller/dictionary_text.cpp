@@ -1,5 +1,7 @@
 #include "speller/dictionary_text.h"
 
+#include <utility>
+
 #include "platform/encoding.h"
 
 namespace speller {
@@ -9,7 +11,8 @@ constexpr Text kTagStart = u"|{mota:";
 constexpr char16_t kHeaderMark = u'#';
 constexpr std::size_t kLongestLineRead = 1023;
 
-std::size_t UnitSize(const UdrFile& file) { return IsUtf16File(file) ? sizeof(char16_t) : 1; }
+// Enough of a file to read a few lines of it.
+constexpr std::size_t kPieceSize = 8192;
 
 // Moves past the next character if it is one of these.
 bool SkipOne(UdrFile& file, Text characters) {
@@ -24,52 +27,100 @@ void SkipEmptyLines(UdrFile& file) {
   }
 }
 
-bool ReadLine(UdrFile& file, std::u16string& line) {
+// Keeps the first kLongestLine characters of the line.
+bool ReadLine(UdrFile& file, std::u16string& line, LineSpan* span) {
   line.clear();
+  const std::uint64_t start = file.offset();
   std::optional c = ReadUdrChar(file);
   if (!c) return false;
-  for (; c && *c != u'\n'; c = ReadUdrChar(file)) line += *c;
-  if (line.ends_with(u'\r')) line.pop_back();
+  std::uint64_t end = start;
+  std::uint64_t end_before_last = start;
+  char16_t last = 0;
+  for (; c && *c != u'\n'; c = ReadUdrChar(file)) {
+    if (line.size() <= kLongestLine) line += *c;
+    last = *c;
+    end_before_last = std::exchange(end, file.offset());
+  }
+  if (last == u'\r') {
+    end = end_before_last;
+    if (line.size() <= kLongestLine) line.pop_back();
+  }
+  line.resize(std::min(line.size(), kLongestLine));
+  if (span) *span = {start, end};
   return true;
 }
 
 }  // namespace
 
-UdrFile::UdrFile(std::string content)
-    : bytes(std::move(content)), position(IsUtf16File(*this) ? kByteOrderMark.size() : 0) {}
+ByteSource SourceOf(std::string_view bytes) {
+  return [bytes](std::uint64_t offset, std::span<char> into) -> std::optional<std::size_t> {
+    const std::string_view rest = bytes.substr(std::min<std::uint64_t>(offset, bytes.size()));
+    return rest.copy(into.data(), into.size());
+  };
+}
 
-bool IsUtf16File(const UdrFile& file) { return file.bytes.starts_with(kByteOrderMark); }
+UdrFile::UdrFile(ByteSource source) : source_(std::move(source)) {
+  utf16_ = Fill() && std::string_view(piece_).starts_with(kByteOrderMark);
+  if (utf16_) offset_ = kByteOrderMark.size();
+}
 
-std::optional<char16_t> ReadUdrChar(UdrFile& file) {
-  const std::string_view unit = std::string_view(file.bytes).substr(file.position, UnitSize(file));
-  if (unit.size() < UnitSize(file)) return std::nullopt;
-  file.position += unit.size();
+// Reads a piece from the unit before the next on, so that the last character read can be read again.
+bool UdrFile::Fill() {
+  piece_start_ = offset_ - std::min<std::uint64_t>(offset_, UnitSize());
+  piece_.resize(kPieceSize);
+  const std::optional count = source_(piece_start_, piece_);
+  failed_ = failed_ || !count;
+  piece_.resize(count.value_or(0));
+  return count.has_value();
+}
+
+std::optional<char16_t> UdrFile::Read() {
+  const auto unit_at = [&] {
+    return std::string_view(piece_).substr(std::min<std::uint64_t>(offset_ - piece_start_, piece_.size()), UnitSize());
+  };
+  std::string_view unit = unit_at();
+  if (unit.size() < UnitSize() && !failed_ && Fill()) unit = unit_at();
+  if (unit.size() < UnitSize()) return std::nullopt;
+  offset_ += unit.size();
+  return DecodeUdrUnit(unit);
+}
+
+char16_t DecodeUdrUnit(std::string_view unit) {
   if (unit.size() == 1) return platform::from_windows_1252(unit[0]);
   return static_cast<char16_t>(static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1])
                                                                          << 8);
 }
 
-void UnreadUdrChar(UdrFile& file) { file.position -= UnitSize(file); }
+void UdrFile::Unread() { offset_ -= UnitSize(); }
 
-bool WriteUdrText(UdrFile& file, Text text) {
-  if (IsUtf16File(file)) {
-    for (const char16_t unit : text) file.bytes += {static_cast<char>(unit), static_cast<char>(unit >> 8)};
+bool IsUtf16File(const UdrFile& file) { return file.utf16(); }
+
+std::optional<char16_t> ReadUdrChar(UdrFile& file) { return file.Read(); }
+
+void UnreadUdrChar(UdrFile& file) { file.Unread(); }
+
+bool WriteUdrText(UdrText& text, Text added) {
+  if (text.utf16) {
+    for (const char16_t unit : added) text.bytes += {static_cast<char>(unit), static_cast<char>(unit >> 8)};
     return true;
   }
-  const auto [bytes, exact] = platform::to_windows_1252(text);
+  const auto [bytes, exact] = platform::to_windows_1252(added);
   if (!exact) return false;
   // At the very start, these two letters would pass for the mark.
-  if (file.bytes.empty() && bytes.starts_with(kByteOrderMark)) WriteUdrText(file, kLineEnd);
-  file.bytes += bytes;
+  if (text.at_start && text.bytes.empty() && bytes.starts_with(kByteOrderMark)) {
+    text.at_start = false;
+    WriteUdrText(text, kLineEnd);
+  }
+  text.bytes += bytes;
   return true;
 }
 
-SpellerError WriteUdrLine(UdrFile& file, Text line) {
-  return WriteUdrText(file, line) && WriteUdrText(file, kLineEnd) ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
+SpellerError WriteUdrLine(UdrText& text, Text line) {
+  return WriteUdrText(text, line) && WriteUdrText(text, kLineEnd) ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
 }
 
-bool ReadLineFields(UdrFile& file, ListEntry& fields) {
-  if (!ReadLine(file, fields.line)) return false;
+bool ReadLineFields(UdrFile& file, ListEntry& fields, LineSpan* span) {
+  if (!ReadLine(file, fields.line, span)) return false;
   const Text line = Text(fields.line.c_str()).substr(0, kLongestLineRead);
   const std::size_t word_length = SpanUntilAny(line, kTagStart.substr(0, 1));
   fields.word = WithoutTrailingBlanks(line.substr(0, word_length));
@@ -79,7 +130,7 @@ bool ReadLineFields(UdrFile& file, ListEntry& fields) {
 
 void SkipHeader(UdrFile& file) {
   SkipEmptyLines(file);
-  for (std::u16string rest; SkipOne(file, {&kHeaderMark, 1});) ReadLine(file, rest);
+  for (std::u16string rest; SkipOne(file, {&kHeaderMark, 1});) ReadLine(file, rest, nullptr);
   SkipEmptyLines(file);
 }
 

@@ -1,9 +1,13 @@
 // The characters and lines of a dictionary file (docs/file-formats.md). A file is UTF-16, little-endian, when
-// it begins with the byte-order mark, and Windows-1252 otherwise.
+// it begins with the byte-order mark, and Windows-1252 otherwise. Whoever may write a list decides its size,
+// so a file is read a piece at a time and only the first characters of a line are kept.
 
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "speller/lexicon_slot.h"
@@ -13,27 +17,69 @@ namespace speller {
 inline constexpr std::string_view kByteOrderMark = "\xFF\xFE";
 inline constexpr Text kLineEnd = u"\r\n";
 
-// A file's bytes in memory. It is read at the position and written at the end.
-struct UdrFile {
-  explicit UdrFile(std::string content);
+// Where the bytes of a file come from: fills `into` with those from `offset` on and gives their count, which
+// is smaller only at the end; nothing after a failure.
+using ByteSource = std::function<std::optional<std::size_t>(std::uint64_t offset, std::span<char> into)>;
+// A source over bytes in memory, which must outlive it.
+ByteSource SourceOf(std::string_view bytes);
 
+// A file read a piece at a time, so that reading it takes a piece's room, whatever the file's size.
+class UdrFile {
+ public:
+  explicit UdrFile(ByteSource source);
+
+  bool utf16() const { return utf16_; }
+  // Of the next character.
+  std::uint64_t offset() const { return offset_; }
+  // Whether a read of the source failed; the file then seems to end there.
+  bool failed() const { return failed_; }
+
+  // Nothing at the end.
+  std::optional<char16_t> Read();
+  // Steps back over the character read last; once.
+  void Unread();
+
+ private:
+  bool Fill();
+  std::size_t UnitSize() const { return utf16_ ? sizeof(char16_t) : 1; }
+
+  ByteSource source_;
+  bool utf16_ = false;
+  bool failed_ = false;
+  std::uint64_t offset_ = 0;
+  std::uint64_t piece_start_ = 0;
+  std::string piece_;
+};
+
+// Text to be written to a file, in its encoding.
+struct UdrText {
+  bool utf16 = false;
+  bool at_start = false;  // Of the file: nothing comes before it.
   std::string bytes;
-  std::size_t position;  // Starts after the mark.
 };
 
 bool IsUtf16File(const UdrFile& file);
+// The character of one unit of a file, of one byte or two.
+char16_t DecodeUdrUnit(std::string_view unit);
 
 // Nothing at the end.
 std::optional<char16_t> ReadUdrChar(UdrFile& file);
 void UnreadUdrChar(UdrFile& file);
 
 // Both fail, and write nothing, when the file's encoding cannot hold the text.
-bool WriteUdrText(UdrFile& file, Text text);
-SpellerError WriteUdrLine(UdrFile& file, Text line);
+bool WriteUdrText(UdrText& text, Text added);
+SpellerError WriteUdrLine(UdrText& text, Text line);
+
+// Where a line stands in its file: from its first byte to its line end.
+struct LineSpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
 
 // Reads the next line: the word is what stands before the first '|' and the tag the rest, both without
-// trailing blanks. Returns false at the end of the file.
-bool ReadLineFields(UdrFile& file, ListEntry& fields);
+// trailing blanks, taken from its first characters only, and `fields.line` is no longer than kLongestLine.
+// Returns false at the end of the file.
+bool ReadLineFields(UdrFile& file, ListEntry& fields, LineSpan* span = nullptr);
 // Moves past the header: empty lines, lines that begin with '#', and empty lines again.
 void SkipHeader(UdrFile& file);
 // Whether the header would take in some of the line if that came right after it.

@@ -90,7 +90,7 @@ SpellerError OpenMainLexicon(SpellerSession& session, Text path, std::uint16_t l
   std::optional start = platform::read_file(path, kLanguageLineBytes);
   if (!start) return SPELLER_ERR_MAIN_LEXICON;
   const bool needs_no_line = language == SPELLER_LANGUAGE_BASQUE || language == SPELLER_LANGUAGE_ANY;
-  if (!needs_no_line && !NamesLanguage(UdrFile(std::move(*start)), language))
+  if (!needs_no_line && !NamesLanguage(UdrFile(SourceOf(*start)), language))
     return SPELLER_ERR_WRONG_LANGUAGE;
   if (!LocateLexiconFiles(path, session) || !GetMainSpeller()) return SPELLER_ERR_MAIN_LEXICON;
 

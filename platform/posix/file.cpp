@@ -1,32 +1,116 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <utility>
 
 #include "platform/encoding.h"
 #include "platform/posix/descriptor.h"
-#include "platform/retry.h"
+#include "platform/posix/file_lock.h"
 
 namespace platform {
 namespace {
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr mode_t kNewFileMode = S_IRUSR | S_IRGRP | S_IROTH | kAnyWrite;
+// A list holds what its user typed: theirs to share, or not.
+constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR;
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// As many as the kernel follows in one name.
+constexpr int kMostLinks = 40;
+constexpr int kDraftNameTries = 16;
+// How long the writers by path wait for another's lock.
+constexpr std::chrono::seconds kPathLockWait{1};
+// How often a file may be found replaced under the lock before we give up.
+constexpr int kMostReplacements = 100;
 
 // A name that UTF-8 cannot spell becomes the empty name, which no file has.
 std::string native(Path path) { return to_utf8(path).value_or(""); }
 
-std::string native_folder_of(const std::string& name) { return name.substr(0, name.rfind('/') + 1); }
+// Where the name of an open file was found: its folder, open, and the name in it.
+struct Entry {
+  Descriptor folder{-1};
+  std::string name;
+};
 
-Descriptor open_regular(const std::string& name, int flags, struct stat& status) {
-  Descriptor file(open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+// Somebody who may write a folder on the way could put a link there to any file of ours, and have us write
+// that file or copy it where they can read it. So only a link that we or root made is followed.
+bool is_link_to_follow(int folder, const std::string& name) {
+  struct stat link {};
+  return fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode) &&
+         (link.st_uid == geteuid() || link.st_uid == 0);
+}
+
+std::optional<std::string> link_target(int folder, const std::string& name) {
+  char target[PATH_MAX];
+  const ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return std::nullopt;
+  return std::string(target, length);
+}
+
+// Puts the names of a path in front of those still to be walked.
+void push_names(std::deque<std::string>& names, std::string_view path) {
+  std::deque<std::string> pushed;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view name = path.substr(start, end - start);
+    if (!name.empty() && name != ".") pushed.emplace_back(name);
+    start = end + 1;
+  }
+  names.insert(names.begin(), pushed.begin(), pushed.end());
+}
+
+Descriptor open_folder(const char* path) { return Descriptor(open(path, kFolderFlags)); }
+
+// Opens the file that a path names one name at a time, so that every link on the way is seen and judged, and
+// tells where it found it. Fails, with errno set, where the kernel would fail, and at a link not to follow.
+Descriptor open_by_trusted_links(const std::string& path, int flags, mode_t mode, Entry& entry) {
+  std::deque<std::string> names;
+  push_names(names, path);
+  entry.folder = open_folder(path.starts_with('/') ? "/" : ".");
+  for (int links = 0; entry.folder && !names.empty();) {
+    std::string name = std::move(names.front());
+    names.pop_front();
+    const int folder = entry.folder.get();
+    if (names.empty()) {
+      Descriptor file(openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+      if (file) {
+        entry.name = std::move(name);
+        return file;
+      }
+    } else if (Descriptor below(openat(folder, name.c_str(), kFolderFlags)); below) {
+      entry.folder = std::move(below);
+      continue;
+    }
+    // O_NOFOLLOW makes a link ELOOP at the end of the path, and not a folder before it.
+    const int error = errno;
+    if ((error != ELOOP && error != ENOTDIR) || !is_link_to_follow(folder, name)) {
+      errno = error;
+      return Descriptor(-1);
+    }
+    const std::optional target = link_target(folder, name);
+    if (!target || ++links > kMostLinks) {
+      errno = ELOOP;
+      return Descriptor(-1);
+    }
+    push_names(names, *target);
+    if (target->starts_with('/')) entry.folder = open_folder("/");
+  }
+  if (entry.folder) errno = EISDIR;
+  return Descriptor(-1);
+}
+
+// Only regular files, so that a pipe or a device named by mistake cannot hang the host.
+Descriptor open_regular(const std::string& name, int flags, struct stat& status, Entry& entry) {
+  Descriptor file = open_by_trusted_links(name, flags | O_NONBLOCK | O_NOCTTY, kNewFileMode, entry);
   if (file && fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)) return file;
   return Descriptor(-1);
 }
@@ -37,24 +121,91 @@ bool is_within_size_limit(std::uint64_t size) {
   return getrlimit(RLIMIT_FSIZE, &limit) != 0 || size <= limit.rlim_cur;
 }
 
-bool write_durably(int file, off_t old_size, std::string_view bytes) {
-  return is_within_size_limit(old_size + bytes.size()) && write_all(file, bytes) &&
-         uninterrupted([&] { return fsync(file); }) == 0;
-}
+// Keeps count of the bytes written, to keep within the limit.
+class Writer {
+ public:
+  Writer(int file, std::uint64_t size) : file_(file), size_(size) {}
+
+  bool operator()(std::string_view bytes) {
+    if (!is_within_size_limit(size_ + bytes.size()) || !write_all(file_, bytes)) return false;
+    size_ += bytes.size();
+    return true;
+  }
+
+ private:
+  int file_;
+  std::uint64_t size_;
+};
+
+bool flush(int file) { return uninterrupted([&] { return fsync(file); }) == 0; }
 
 // By now the change is visible and cannot be taken back, so a failure here is not the caller's failure.
-void flush_folder(const std::string& folder) {
-  const Descriptor directory(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void flush_folder(int folder) {
+  const Descriptor directory(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory) fsync(directory.get());
 }
 
-bool copy_permissions(const struct stat& from, const Descriptor& to) {
+bool copy_permissions(const struct stat& from, int to) {
   // Only root may give a file away; others keep at least the group, when they are in it.
-  if (fchown(to.get(), from.st_uid, from.st_gid) != 0) {
-    [[maybe_unused]] const int result = fchown(to.get(), static_cast<uid_t>(-1), from.st_gid);
+  if (fchown(to, from.st_uid, from.st_gid) != 0) {
+    [[maybe_unused]] const int result = fchown(to, static_cast<uid_t>(-1), from.st_gid);
   }
   // File systems without permissions refuse the call.
-  return fchmod(to.get(), from.st_mode & ALLPERMS) == 0 || errno == EPERM || errno == ENOTSUP;
+  return fchmod(to, from.st_mode & ALLPERMS) == 0 || errno == EPERM || errno == ENOTSUP;
+}
+
+std::string draft_name() {
+  std::uint64_t random = 0;
+  if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+    static std::atomic<std::uint64_t> drafts = 0;
+    random = (static_cast<std::uint64_t>(getpid()) << 32) ^ ++drafts ^ static_cast<std::uint64_t>(time(nullptr));
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, ".tzelko2-%016llx", static_cast<unsigned long long>(random));
+  return name;
+}
+
+// Writes a new file in the folder under a name of its own, and puts it in the place of the entry while that
+// still is the file `old`, whose permissions it takes. Otherwise it removes the draft and fails.
+bool replace_entry(const Entry& entry, int old, const std::function<bool(const ByteWriter&)>& produce) {
+  struct stat status {};
+  if (fstat(old, &status) != 0) return false;
+  const int folder = entry.folder.get();
+  std::string draft;
+  Descriptor file(-1);
+  for (int tries = 0; !file && tries < kDraftNameTries; ++tries) {
+    draft = draft_name();
+    file = Descriptor(openat(folder, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             kNewFileMode));
+    if (!file && errno != EEXIST) return false;
+  }
+  if (!file) return false;
+
+  Writer writer(file.get(), 0);
+  const auto still_there = [&] {
+    struct stat named {};
+    return fstatat(folder, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == status.st_dev && named.st_ino == status.st_ino;
+  };
+  // Between the test and the rename the entry may still change; but a rename replaces whatever is there,
+  // and follows no link, so the bytes go nowhere but under the list's own name.
+  if (!copy_permissions(status, file.get()) || !produce(std::ref(writer)) || !flush(file.get()) ||
+      !still_there() || renameat(folder, draft.c_str(), folder, entry.name.c_str()) != 0) {
+    unlinkat(folder, draft.c_str(), 0);
+    return false;
+  }
+  flush_folder(folder);
+  return true;
+}
+
+std::atomic<bool> told_of_missing_locks = false;
+
+void tell_of_missing_locks(const std::string& name) {
+  if (told_of_missing_locks.exchange(true)) return;
+  std::fprintf(stderr,
+               "tzelko2: the file system of %s keeps no file locks; its lists are read and changed "
+               "without them\n",
+               name.c_str());
 }
 
 }  // namespace
@@ -84,9 +235,11 @@ Access file_access(Path path) {
 }
 
 File open_for_reading(Path path) {
+  const std::string name = native(path);
+  Descriptor descriptor(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat status {};
-  Descriptor descriptor = open_regular(native(path), O_RDONLY, status);
-  File file(descriptor ? fdopen(descriptor.get(), "rb") : nullptr);
+  if (!descriptor || fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  File file(fdopen(descriptor.get(), "rb"));
   if (file) descriptor.release();
   return file;
 }
@@ -98,104 +251,109 @@ std::optional<std::uint64_t> file_size(std::FILE* file) {
 }
 
 bool create_file(Path path, std::string_view bytes) {
-  const std::string name = native(path);
-  const std::string folder = native_folder_of(name);
-  const Descriptor file(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+  Entry entry;
+  const Descriptor file = open_by_trusted_links(native(path), O_WRONLY | O_CREAT | O_EXCL, kNewFileMode, entry);
   if (!file) return false;
-  if (!write_durably(file.get(), 0, bytes)) {
-    unlink(name.c_str());
+  if (!Writer(file.get(), 0)(bytes) || !flush(file.get())) {
+    unlinkat(entry.folder.get(), entry.name.c_str(), 0);
     return false;
   }
-  flush_folder(folder);
+  flush_folder(entry.folder.get());
   return true;
 }
 
 bool append_to_file(Path path, std::string_view bytes) {
-  struct stat before {};
-  const Descriptor file = open_regular(native(path), O_WRONLY | O_APPEND, before);
-  if (!file) return false;
-  if (write_durably(file.get(), before.st_size, bytes)) return true;
-  uninterrupted([&] { return ftruncate(file.get(), before.st_size); });
-  return false;
+  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
+  return file && file->append(bytes);
 }
 
 bool replace_file(Path path, std::string_view bytes) {
-  char target[PATH_MAX];
-  struct stat status {};
-  if (!realpath(native(path).c_str(), target) || stat(target, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return false;
-  }
-  const std::string folder = native_folder_of(target);
-  std::string draft_name = folder + ".tzelko2-XXXXXX";
-  const Descriptor draft(mkostemp(draft_name.data(), O_CLOEXEC));
-  if (!draft) return false;
-  if (!copy_permissions(status, draft) || !write_durably(draft.get(), 0, bytes) ||
-      rename(draft_name.c_str(), target) != 0) {
-    unlink(draft_name.c_str());
-    return false;
-  }
-  flush_folder(folder);
-  return true;
+  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
+  return file && file->replace([&](const ByteWriter& write) { return write(bytes); });
 }
 
-// Locks are flock's rather than fcntl's: those belong to the process, so that closing any descriptor of the
-// file, as the host or another session may, drops them, and they keep out neither the process's other
-// threads nor its other sessions. Those of open file descriptions (F_OFD_SETLK) would serve as well, but only
-// on Linux.
+struct LockedFile::Held {
+  Descriptor file{-1};
+  Entry entry;
+  bool locked = false;
+
+  ~Held() {
+    if (locked) unlock_file(file.get());
+  }
+};
+
 std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit) {
   const std::string name = native(path);
-  const int operation = (mode == Mode::read ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  // Allocated first, so that nothing can fail once the lock is held.
-  std::u16string owned_path(path);
+  const FileLock kind = mode == Mode::read ? FileLock::shared : FileLock::exclusive;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  do {
+  for (int round = 0; round < kMostReplacements; ++round) {
+    auto held = std::make_unique<Held>();
     struct stat status {};
-    Descriptor file = open_regular(name, mode == Mode::read ? O_RDONLY : O_RDWR, status);
-    if (!file) return std::nullopt;
-    const bool locked = retry_until(deadline, [&] {
-      if (flock(file.get(), operation) == 0) return Attempt::done;
-      return errno == EWOULDBLOCK || errno == EINTR ? Attempt::busy : Attempt::failed;
-    });
-    if (!locked) return std::nullopt;
+    held->file = open_regular(name, mode == Mode::read ? O_RDONLY : O_RDWR, status, held->entry);
+    if (!held->file) return std::nullopt;
+    switch (lock_file(held->file.get(), kind, deadline)) {
+      case LockOutcome::locked:
+        held->locked = true;
+        break;
+      case LockOutcome::unsupported:
+        tell_of_missing_locks(name);
+        return LockedFile(std::move(held));
+      case LockOutcome::busy:
+        // A reader is not held up by whoever holds the file for long: it takes the file as it stands.
+        if (mode == Mode::read) return LockedFile(std::move(held));
+        return std::nullopt;
+      case LockOutcome::failed:
+        return std::nullopt;
+    }
     // A process that held the lock may have put a new file in its place, which is the one to work on.
     struct stat named {};
-    if (stat(name.c_str(), &named) != 0) return std::nullopt;
-    if (named.st_dev == status.st_dev && named.st_ino == status.st_ino)
-      return LockedFile(std::move(owned_path), file.release());
-  } while (std::chrono::steady_clock::now() < deadline);
+    if (fstatat(held->entry.folder.get(), held->entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+      return std::nullopt;
+    if (named.st_dev == status.st_dev && named.st_ino == status.st_ino) return LockedFile(std::move(held));
+    // A reader past its deadline tries once more, and then takes the new file as it stands.
+    if (mode == Mode::change && std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+  }
   return std::nullopt;
 }
 
-LockedFile::LockedFile(LockedFile&& other) noexcept
-    : path_(std::move(other.path_)), native_(std::exchange(other.native_, -1)) {}
+LockedFile::LockedFile(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+LockedFile::LockedFile(LockedFile&& other) noexcept = default;
+LockedFile::~LockedFile() = default;
 
-LockedFile::~LockedFile() {
-  if (native_ >= 0) close(static_cast<int>(native_));
+bool LockedFile::is_locked() const { return held_->locked; }
+
+std::optional<std::uint64_t> LockedFile::size() const {
+  struct stat status {};
+  if (fstat(held_->file.get(), &status) != 0) return std::nullopt;
+  return status.st_size;
 }
 
-std::optional<std::string> LockedFile::read() const {
-  std::string bytes;
-  char piece[4096];
-  for (off_t offset = 0;; offset += static_cast<off_t>(sizeof piece)) {
-    const ssize_t count =
-        uninterrupted([&] { return pread(static_cast<int>(native_), piece, sizeof piece, offset); });
+std::optional<std::size_t> LockedFile::read(std::uint64_t offset, std::span<char> into) const {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t count = uninterrupted([&] {
+      return pread(held_->file.get(), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    });
     if (count < 0) return std::nullopt;
-    bytes.append(piece, count);
-    if (count < static_cast<ssize_t>(sizeof piece)) return bytes;
+    if (count == 0) break;
+    done += count;
   }
+  return done;
 }
 
 bool LockedFile::append(std::string_view bytes) const {
-  const int file = static_cast<int>(native_);
+  const int file = held_->file.get();
   const off_t old_size = lseek(file, 0, SEEK_END);
   if (old_size < 0) return false;
-  if (write_durably(file, old_size, bytes)) return true;
+  if (Writer(file, old_size)(bytes) && flush(file)) return true;
   uninterrupted([&] { return ftruncate(file, old_size); });
   return false;
 }
 
 // Others wait for the old file, and then find the new one in its place.
-bool LockedFile::replace(std::string_view bytes) { return replace_file(path_, bytes); }
+bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) {
+  return replace_entry(held_->entry, held_->file.get(), produce);
+}
 
 std::span<const std::uint8_t> map_file(std::FILE* file, std::size_t length) {
   const void* view = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fileno(file), 0);

@@ -123,7 +123,7 @@ extern "C" {
 
 ssize_t __real_write(int descriptor, const void* bytes, std::size_t count);
 int __real_fsync(int descriptor);
-int __real_rename(const char* from, const char* to);
+int __real_renameat(int from_folder, const char* from, int to_folder, const char* to);
 
 ssize_t __wrap_write(int descriptor, const void* bytes, std::size_t count) {
   if (!test::saboteur || !test::saboteur->Strikes()) return __real_write(descriptor, bytes, count);
@@ -134,7 +134,7 @@ int __wrap_fsync(int descriptor) {
   return test::saboteur && test::saboteur->Fails() ? -1 : __real_fsync(descriptor);
 }
 
-int __wrap_rename(const char* from, const char* to) {
-  return test::saboteur && test::saboteur->Fails() ? -1 : __real_rename(from, to);
+int __wrap_renameat(int from_folder, const char* from, int to_folder, const char* to) {
+  return test::saboteur && test::saboteur->Fails() ? -1 : __real_renameat(from_folder, from, to_folder, to);
 }
 }

@@ -1,0 +1,44 @@
+// The header promises every call an answer after at most kLongestCallWait of waiting for other processes,
+// however many things it waits for on the way: the mutex, and then the locks of the lists that it reads and
+// changes. Calls take turns, so the count is kept for the one call in progress.
+
+#pragma once
+
+#include <chrono>
+
+namespace speller {
+
+inline constexpr std::chrono::milliseconds kLongestCallWait{50000};
+
+// Counts the waits of one call of the host's, from the time that it has waited for its turn. A call made from
+// inside another, as from the dialog's message loop, counts its own. Made and destroyed under the mutex.
+class CallWaits {
+ public:
+  explicit CallWaits(std::chrono::steady_clock::duration waited_for_turn);
+  CallWaits(const CallWaits&) = delete;
+  CallWaits& operator=(const CallWaits&) = delete;
+  ~CallWaits();
+
+ private:
+  friend class CallWait;
+
+  CallWaits* outer_;
+  std::chrono::steady_clock::duration waited_;
+};
+
+// One wait of at most `wanted`, and of no more than the call in progress has left; counted when it ends.
+class CallWait {
+ public:
+  explicit CallWait(std::chrono::milliseconds wanted);
+  CallWait(const CallWait&) = delete;
+  CallWait& operator=(const CallWait&) = delete;
+  ~CallWait();
+
+  std::chrono::milliseconds limit() const { return limit_; }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::milliseconds limit_;
+};
+
+}  // namespace speller
