@@ -137,7 +137,9 @@ class Writer {
   std::uint64_t size_;
 };
 
-bool flush(int file) { return uninterrupted([&] { return fsync(file); }) == 0; }
+bool flush(int file) {
+  return uninterrupted([&] { return fsync(file); }) == 0;
+}
 
 // By now the change is visible and cannot be taken back, so a failure here is not the caller's failure.
 void flush_folder(int folder) {
@@ -158,7 +160,8 @@ std::string draft_name() {
   std::uint64_t random = 0;
   if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
     static std::atomic<std::uint64_t> drafts = 0;
-    random = (static_cast<std::uint64_t>(getpid()) << 32) ^ ++drafts ^ static_cast<std::uint64_t>(time(nullptr));
+    random =
+        (static_cast<std::uint64_t>(getpid()) << 32) ^ ++drafts ^ static_cast<std::uint64_t>(time(nullptr));
   }
   char name[32];
   std::snprintf(name, sizeof name, ".tzelko2-%016llx", static_cast<unsigned long long>(random));
@@ -175,8 +178,8 @@ bool replace_entry(const Entry& entry, int old, const std::function<bool(const B
   Descriptor file(-1);
   for (int tries = 0; !file && tries < kDraftNameTries; ++tries) {
     draft = draft_name();
-    file = Descriptor(openat(folder, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             kNewFileMode));
+    file = Descriptor(
+        openat(folder, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
     if (!file && errno != EEXIST) return false;
   }
   if (!file) return false;
@@ -252,7 +255,8 @@ std::optional<std::uint64_t> file_size(std::FILE* file) {
 
 bool create_file(Path path, std::string_view bytes) {
   Entry entry;
-  const Descriptor file = open_by_trusted_links(native(path), O_WRONLY | O_CREAT | O_EXCL, kNewFileMode, entry);
+  const Descriptor file =
+      open_by_trusted_links(native(path), O_WRONLY | O_CREAT | O_EXCL, kNewFileMode, entry);
   if (!file) return false;
   if (!Writer(file.get(), 0)(bytes) || !flush(file.get())) {
     unlinkat(entry.folder.get(), entry.name.c_str(), 0);
@@ -332,7 +336,8 @@ std::optional<std::size_t> LockedFile::read(std::uint64_t offset, std::span<char
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t count = uninterrupted([&] {
-      return pread(held_->file.get(), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+      return pread(held_->file.get(), into.data() + done, into.size() - done,
+                   static_cast<off_t>(offset + done));
     });
     if (count < 0) return std::nullopt;
     if (count == 0) break;

@@ -69,7 +69,8 @@ LockOutcome lock_file(int descriptor, FileLock kind, Clock::time_point deadline)
       outcome = flock(descriptor, operation) == 0 ? LockOutcome::locked : outcome_of_refusal(errno);
       if (outcome != LockOutcome::busy) break;
     }
-    if (!has_turn && kind == FileLock::exclusive && now - start >= kPatience) has_turn = claim_turn(descriptor);
+    if (!has_turn && kind == FileLock::exclusive && now - start >= kPatience)
+      has_turn = claim_turn(descriptor);
     if (now + pause > deadline) break;
     std::this_thread::sleep_for(pause);
   }
