@@ -11,7 +11,6 @@ namespace speller {
 namespace {
 
 constexpr const char* kMutexName = "Morva_Mutex";
-constexpr std::chrono::milliseconds kLongestWait{50000};
 constexpr int kUnloading = std::numeric_limits<int>::min();
 
 struct LibraryState {
@@ -40,7 +39,7 @@ platform::NamedMutex* OpenMutex() {
 bool AcquireSpellerMutex() {
   platform::NamedMutex* mutex = OpenMutex();
   if (!mutex) return false;
-  const platform::WaitResult result = mutex->lock(kLongestWait);
+  const platform::WaitResult result = mutex->lock(kLongestCallWait);
   if (result == platform::WaitResult::abandoned) mutex->unlock();
   return result == platform::WaitResult::acquired;
 }
@@ -50,10 +49,16 @@ bool ReleaseSpellerMutex() {
   return mutex && mutex->unlock();
 }
 
-HostCall::HostCall() : has_turn_(state.calls++ >= 0 && AcquireSpellerMutex()) {}
+HostCall::HostCall() {
+  const auto start = std::chrono::steady_clock::now();
+  if (state.calls++ >= 0 && AcquireSpellerMutex()) waits_.emplace(std::chrono::steady_clock::now() - start);
+}
 
 HostCall::~HostCall() {
-  if (has_turn_) ReleaseSpellerMutex();
+  if (waits_) {
+    waits_.reset();
+    ReleaseSpellerMutex();
+  }
   --state.calls;
 }
 

@@ -2,6 +2,10 @@
 
 #pragma once
 
+#include <optional>
+
+#include "speller/call_wait.h"
+
 namespace speller {
 
 // Takes the named mutex, which is made on first use. Returns false, and does not hold it, when it cannot be
@@ -9,7 +13,7 @@ namespace speller {
 bool AcquireSpellerMutex();
 bool ReleaseSpellerMutex();
 
-// Holds the mutex, if it can be had, for one call of the host's.
+// Holds the mutex, if it can be had, for one call of the host's, and counts what the call waits for.
 class HostCall {
  public:
   HostCall();
@@ -17,10 +21,10 @@ class HostCall {
   HostCall& operator=(const HostCall&) = delete;
   ~HostCall();
 
-  bool has_turn() const { return has_turn_; }
+  bool has_turn() const { return waits_.has_value(); }
 
  private:
-  bool has_turn_;
+  std::optional<CallWaits> waits_;
 };
 
 // Count the sessions that use the networks. They return whether this was the first, and whether none is left.
