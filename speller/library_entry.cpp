@@ -27,8 +27,20 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* process_is_ending)
 
 #else
 
+// NOLINTBEGIN(bugprone-reserved-identifier): a name of the runtime.
+namespace __gnu_cxx {
+// Gives back the runtime's reserve of memory for exceptions that find none.
+void __freeres() noexcept;
+}  // namespace __gnu_cxx
+// NOLINTEND(bugprone-reserved-identifier)
+
 [[gnu::constructor]] static void OnLoad() { speller::OnLibraryLoaded(); }
-[[gnu::destructor]] static void OnUnload() { speller::OnLibraryUnloading(); }
+
+// The reserve of the runtime linked in would otherwise stay behind each time the library is unloaded.
+[[gnu::destructor]] static void OnUnload() {
+  speller::OnLibraryUnloading();
+  __gnu_cxx::__freeres();
+}
 
 // This record takes the place of the runtime's own, so as to be in the initial-exec model, in which the
 // loader makes it with every thread and, on loading the library, for those already running. The runtime's own
@@ -45,7 +57,7 @@ struct ExceptionRecord {
 
 }  // namespace
 
-// NOLINTBEGIN(bugprone-reserved-identifier): the names that the runtime calls.
+// NOLINTBEGIN(bugprone-reserved-identifier): names of the runtime.
 extern "C" void* __cxa_get_globals() noexcept { return &exception_record; }
 extern "C" void* __cxa_get_globals_fast() noexcept { return &exception_record; }
 // NOLINTEND(bugprone-reserved-identifier)
