@@ -54,9 +54,9 @@ bool ReadEntry(UdrFile& file, const LexiconSlot& slot, ListEntry& entry, LineSpa
 }
 
 bool CopyBytes(const LockedFile& from, LineSpan span, const platform::ByteWriter& write) {
-  std::string piece(std::min<std::uint64_t>(kCopyPieceSize, span.end - span.start), '\0');
+  std::string piece(AtMost(kCopyPieceSize, span.end - span.start), '\0');
   for (std::uint64_t offset = span.start; offset < span.end;) {
-    const std::size_t wanted = std::min<std::uint64_t>(piece.size(), span.end - offset);
+    const std::size_t wanted = AtMost(piece.size(), span.end - offset);
     if (from.read(offset, std::span(piece).first(wanted)) != wanted ||
         !write(std::string_view(piece).substr(0, wanted))) {
       return false;
@@ -183,8 +183,7 @@ class Rewrite {
     if (text.at_start && !text.utf16) {
       // Copied to the very start, these two letters would pass for the mark.
       char start[kByteOrderMark.size()] = {};
-      if (!locked_.read(line.start,
-                        std::span(start).first(std::min<std::uint64_t>(sizeof start, line.end - line.start))))
+      if (!locked_.read(line.start, std::span(start).first(AtMost(sizeof start, line.end - line.start))))
         return false;
       if (std::string_view(start, sizeof start) == kByteOrderMark) WriteUdrText(text, kLineEnd);
     }

@@ -54,7 +54,7 @@ bool ReadLine(UdrFile& file, std::u16string& line, LineSpan* span) {
 
 ByteSource SourceOf(std::string_view bytes) {
   return [bytes](std::uint64_t offset, std::span<char> into) -> std::optional<std::size_t> {
-    const std::string_view rest = bytes.substr(std::min<std::uint64_t>(offset, bytes.size()));
+    const std::string_view rest = bytes.substr(AtMost(bytes.size(), offset));
     return rest.copy(into.data(), into.size());
   };
 }
@@ -76,8 +76,7 @@ bool UdrFile::Fill() {
 
 std::optional<char16_t> UdrFile::Read() {
   const auto unit_at = [&] {
-    return std::string_view(piece_).substr(std::min<std::uint64_t>(offset_ - piece_start_, piece_.size()),
-                                           UnitSize());
+    return std::string_view(piece_).substr(AtMost(piece_.size(), offset_ - piece_start_), UnitSize());
   };
   std::string_view unit = unit_at();
   if (unit.size() < UnitSize() && !failed_ && Fill()) unit = unit_at();

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,6 +72,11 @@ bool WriteUdrText(UdrText& text, Text added);
 SpellerError WriteUdrLine(UdrText& text, Text line);
 
 // Where a line stands in its file: from its first byte to its line end.
+// A count of bytes in a file, where it is known to be no more than `most` of memory.
+constexpr std::size_t AtMost(std::size_t most, std::uint64_t count) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(most, count));
+}
+
 struct LineSpan {
   std::uint64_t start = 0;
   std::uint64_t end = 0;

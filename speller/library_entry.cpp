@@ -9,17 +9,8 @@
 
 #include <windows.h>
 
-#include <exception>
-
-// MinGW keeps the record in emulated thread-local storage, allocated when a thread first asks for it. This
-// asks for it in the thread that loads the library and in each one started after. The runtime declares the
-// question pure, so the answer has to be kept for the call to stay.
-static void MakeExceptionRecord() {
-  [[maybe_unused]] const volatile int uncaught = std::uncaught_exceptions();
-}
-
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* process_is_ending) {
-  if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) MakeExceptionRecord();
+  if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) speller::MakeExceptionRecord();
   if (reason == DLL_PROCESS_ATTACH) speller::OnLibraryLoaded();
   if (reason == DLL_PROCESS_DETACH && !process_is_ending) speller::OnLibraryUnloading();
   return TRUE;

@@ -1,6 +1,7 @@
 #include "speller/library_state.h"
 
 #include <atomic>
+#include <exception>
 #include <limits>
 
 #include "engine/lexicons.h"
@@ -36,6 +37,14 @@ platform::NamedMutex* OpenMutex() {
 
 }  // namespace
 
+#ifdef _WIN32
+// MinGW keeps the record in emulated thread-local storage, allocated when a thread first asks for it. The
+// library asks for it in the thread that loads it and in each one started after; threads that were running
+// before get no word of the loading, and ask at each call. The runtime declares the question pure, so the
+// answer has to be kept for the call to stay.
+void MakeExceptionRecord() { [[maybe_unused]] const volatile int uncaught = std::uncaught_exceptions(); }
+#endif
+
 bool AcquireSpellerMutex() {
   platform::NamedMutex* mutex = OpenMutex();
   if (!mutex) return false;
@@ -50,6 +59,7 @@ bool ReleaseSpellerMutex() {
 }
 
 HostCall::HostCall() {
+  MakeExceptionRecord();
   const auto start = std::chrono::steady_clock::now();
   if (state.calls++ >= 0 && AcquireSpellerMutex()) waits_.emplace(std::chrono::steady_clock::now() - start);
 }

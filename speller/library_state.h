@@ -33,6 +33,14 @@ bool ReleaseSessionRef();
 // Takes a session out of the count, and unloads the networks after the last.
 void ReleaseLexicons();
 
+// Makes the C++ runtime's record of the calling thread's exceptions where the runtime would make it at the
+// first exception, which may be the one of exhausted memory. The loader makes it with each thread elsewhere.
+#ifdef _WIN32
+void MakeExceptionRecord();
+#else
+inline void MakeExceptionRecord() {}
+#endif
+
 void OnLibraryLoaded();
 // Frees whatever the host has left open, unless some thread is still inside a call.
 void OnLibraryUnloading();
