@@ -10,11 +10,12 @@
 // the owner checks, once it has the lock, that the name still names the locked file, and else locks what the
 // name gives now; a name that keeps changing is given up after a few rounds, with the lock that was had.
 //
-// The file lives in the runtime folder, or else in .tzelko2 in HOME, whichever is the user's alone and keeps
-// locks. A home may be a link and may be open to the group: only .tzelko2, opened without following a link
-// and checked through its descriptor, must be the user's alone. It is made only in a home of the user's own,
-// since another user could not use theirs once it was there. Where no place is fit, the mutex belongs to the
-// process; the locks of the files still keep every word between processes.
+// The file lives in the first of these places that is the user's alone and keeps locks: the runtime folder,
+// .tzelko2 in HOME, .tzelko2 in the account's home, and /tmp/tzelko2-<uid>. A home may be a link and may be
+// open to the group: only .tzelko2, opened without following a link and checked through its descriptor, must
+// be the user's alone. It is made only in a home of the user's own, since another user could not use theirs
+// once it was there. Where no place is fit, the mutex belongs to the process; the locks of the files still
+// keep every word between processes.
 //
 // A forked child has the parent's open file description, and so its lock, which it must neither keep nor let
 // go of. A handler of fork closes the child's copy; a child that the system call made closes it at its first
@@ -24,6 +25,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -37,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/file_lock.h"
@@ -49,6 +52,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kRuntimeFolderVariable = "XDG_RUNTIME_DIR";
 constexpr const char* kHomeVariable = "HOME";
 constexpr const char* kOwnFolderName = ".tzelko2";
+constexpr std::string_view kTemporaryFolderPrefix = "/tmp/tzelko2-";
 // The file holds no layout, so 32-bit and 64-bit programs share it.
 constexpr std::string_view kObjectSuffix = ".lock";
 constexpr mode_t kOwnFolderMode = S_IRWXU;
@@ -56,6 +60,9 @@ constexpr mode_t kObjectMode = S_IRUSR | S_IWUSR;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kHomeFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kObjectFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr std::size_t kLongestAccountRecord = 1 << 16;
+// A place past these is a fallback, which the process tells of.
+constexpr int kUsualPlaces = 2;
 constexpr std::string_view kHeldMark = "held\n";
 constexpr std::string_view kFreeMark = "free\n";
 constexpr int kRounds = 4;
@@ -158,7 +165,7 @@ bool is_usable_object(int file) {
          status.st_nlink == 1;
 }
 
-// Why each place was not fit, for the line that tells of the fallback.
+// Why each place before the one taken was not fit, for the line that tells of a fallback.
 class Reasons {
  public:
   void add(std::string_view place, std::string_view why) {
@@ -224,6 +231,25 @@ Candidate own_folder_in_home(const std::string& home, Reasons& reasons) {
   return own_folder(folder.get(), kOwnFolderName, beneath(home, kOwnFolderName), own_home, reasons);
 }
 
+// The home that the password database gives the user; nothing for a uid without an account.
+std::optional<std::string> account_home() {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> strings(4096);
+  int error = 0;
+  while ((error = getpwuid_r(geteuid(), &entry, strings.data(), strings.size(), &found)) == ERANGE &&
+         strings.size() < kLongestAccountRecord) {
+    strings.resize(2 * strings.size());
+  }
+  if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return std::nullopt;
+  return found->pw_dir;
+}
+
+Candidate temporary_folder(Reasons& reasons) {
+  const std::string path = std::string(kTemporaryFolderPrefix) + std::to_string(geteuid());
+  return own_folder(AT_FDCWD, path, path, true, reasons);
+}
+
 // The object in the folder, if it can be the mutex: the user's own, and on a file system that keeps locks.
 Descriptor open_object(const Candidate& place, const std::string& name, Reasons& reasons) {
   const std::string path = beneath(place.path, name);
@@ -246,12 +272,14 @@ Descriptor open_object(const Candidate& place, const std::string& name, Reasons&
 struct Found {
   Candidate place;
   Descriptor file{-1};
+  int rank = 0;  // How many places were passed over.
 };
 
 Found find_place(const std::string& name, Reasons& reasons) {
   Found found;
   const auto fits = [&](Candidate place) {
     if (place.folder) found.file = open_object(place, name, reasons);
+    if (!found.file) ++found.rank;
     found.place = std::move(place);
     return static_cast<bool>(found.file);
   };
@@ -262,16 +290,27 @@ Found find_place(const std::string& name, Reasons& reasons) {
   if (!has_home) reasons.add(kHomeVariable, home ? "is not an absolute path" : "is not set");
   if (fits(has_home ? own_folder_in_home(home, reasons) : Candidate{})) return found;
 
+  const std::optional<std::string> account = account_home();
+  if (!account) reasons.add("uid " + std::to_string(geteuid()), "has no account with a home");
+  const bool other_home = account && (!has_home || *account != home);
+  if (fits(other_home ? own_folder_in_home(*account, reasons) : Candidate{})) return found;
+
+  if (fits(temporary_folder(reasons))) return found;
   found.place = {};
   return found;
 }
 
-void tell_of_fallback(const Reasons& reasons) {
+void tell_of_fallback(const Found& found, const Reasons& reasons) {
   if (module.told_of_fallback.exchange(true)) return;
-  std::fprintf(stderr,
-               "tzelko2: the calls of this process take turns only with each other, not with other "
-               "processes, since %s\n",
-               reasons.text().c_str());
+  if (found.file) {
+    std::fprintf(stderr, "tzelko2: the calls of this user's processes take turns in %s, since %s\n",
+                 found.place.path.c_str(), reasons.text().c_str());
+  } else {
+    std::fprintf(stderr,
+                 "tzelko2: the calls of this process take turns only with each other, not with other "
+                 "processes, since %s\n",
+                 reasons.text().c_str());
+  }
 }
 
 // Closes the descriptor, unless a handler of fork closed it already or `ours` says that it was closed by
@@ -301,9 +340,9 @@ bool settle(SharedMutex& mutex) {
   try {
     Reasons reasons;
     Found found = find_place(mutex.name, reasons);
+    if (found.rank >= kUsualPlaces) tell_of_fallback(found, reasons);
     object.alone = !found.file;
     if (object.alone) {
-      tell_of_fallback(reasons);
       object.folder = Descriptor(-1);
       return false;
     }

@@ -1,11 +1,14 @@
-// What the user's own processes may do to the named mutex's object while hosts use it, and the ways in which
-// processes come to share it.
+// Where the named mutex lives when the host runs as a service, in a container or behind odd homes; what the
+// user's own processes may do to its object while hosts use it; and the ways in which processes come to share
+// it.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/named_mutex.h"
 #include "speller/library_state.h"
 #include "tests/robustness/linked_host.h"
 #include "tests/robustness/lock_refusal.h"
@@ -35,6 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTestMutex = "Tzelko2_Test_Mutex";
 
 // Forks a process that ends with status 0 when the work returns true, whatever the test found before.
 int Start(const std::function<bool()>& work) {
@@ -65,6 +71,14 @@ int WaitAtMost(pid_t child, Clock::duration limit) {
   return status;
 }
 
+void SetVariable(const char* name, const std::optional<fs::path>& value) {
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
 bool CallsAnswer() {
   SpellerVersionRecord version{};
   const SpellerInitRecord init{SPELLER_API_VERSION};
@@ -72,6 +86,8 @@ bool CallsAnswer() {
   return SpellerVersion(&version) == SPELLER_OK && SpellerInit(&id, &init) == SPELLER_OK &&
          SpellerTerminate(id, 0) == SPELLER_OK;
 }
+
+bool IsEmptyFolder(const fs::path& folder) { return fs::is_directory(folder) && fs::is_empty(folder); }
 
 // The one file in the folder.
 fs::path ObjectIn(const fs::path& folder) {
@@ -86,6 +102,193 @@ fs::path MakeFolder(const fs::path& path, uid_t owner, fs::perms permissions = f
   fs::permissions(path, permissions);
   EXPECT_EQ(chown(path.c_str(), owner, owner), 0);
   return path;
+}
+
+// What a process as the user finds, set up by root in a folder of the case's own.
+struct Setting {
+  uid_t user = 0;
+  std::optional<fs::path> runtime;
+  std::optional<fs::path> home;
+  // The home that the password database gives the user, in a mount namespace of the process's own.
+  std::optional<fs::path> account_home;
+  std::optional<fs::path> refusing_locks;
+};
+
+// What the process may count on there: calls answer, its threads take turns with each other, and its other
+// processes with it unless the mutex is its alone.
+bool BehavesAsTheMutex(bool alone) {
+  if (!CallsAnswer()) return false;
+  ForgetLibraryState();
+  if (!CallsAnswer()) return false;
+  const auto mutex = platform::NamedMutex::open(kTestMutex);
+  if (!mutex || mutex->lock(0ms) != platform::WaitResult::acquired ||
+      mutex->lock(0ms) != platform::WaitResult::acquired) {
+    return false;
+  }
+  const bool thread_kept_out = std::async(std::launch::async, [&] {
+                                 return mutex->lock(20ms) == platform::WaitResult::timed_out;
+                               }).get();
+  const int process = Start([&] {
+    const auto own = platform::NamedMutex::open(kTestMutex);
+    return own->lock(20ms) == (alone ? platform::WaitResult::acquired : platform::WaitResult::timed_out);
+  });
+  const bool process_as_expected = WaitFor(process) == 0;
+  return thread_kept_out && process_as_expected && mutex->unlock() && mutex->unlock() && !mutex->unlock();
+}
+
+bool BecomeUserIn(const Setting& setting, const fs::path& case_folder) {
+  if (setting.account_home) {
+    const fs::path accounts = case_folder / "passwd";
+    std::ofstream(accounts) << "tzelko2-test:x:" << setting.user << ':' << setting.user
+                            << "::" << setting.account_home->string() << ":/bin/sh\n";
+    fs::permissions(accounts, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(accounts.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
+      return false;
+    }
+  }
+  SetVariable("XDG_RUNTIME_DIR", setting.runtime);
+  SetVariable("HOME", setting.home);
+  return setgroups(0, nullptr) == 0 && setresgid(setting.user, setting.user, setting.user) == 0 &&
+         setresuid(setting.user, setting.user, setting.user) == 0;
+}
+
+enum class Where { kBeneathOwn, kTemporary, kAlone };
+
+struct PlaceCase {
+  const char* name;
+  // Makes the folders and says what the process finds. `own` is a folder for the case that all may write.
+  std::function<Setting(const fs::path& own, uid_t user, uid_t stranger)> prepare;
+  Where where;
+  fs::path beneath_own = {};
+};
+
+fs::path TemporaryPlace(uid_t user) { return "/tmp/tzelko2-" + std::to_string(user); }
+
+constexpr fs::perms kOpenToTheGroup = fs::perms::owner_all | fs::perms::group_all;
+constexpr fs::perms kReadableByAll = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+
+const PlaceCase kPlaceCases[] = {
+    {"the runtime folder",
+     [](const fs::path& own, uid_t user, uid_t) {
+       return Setting{user, MakeFolder(own / "run", user), MakeFolder(own / "home", user)};
+     },
+     Where::kBeneathOwn, "run"},
+    {"the home when the runtime folder is another's",
+     [](const fs::path& own, uid_t user, uid_t stranger) {
+       return Setting{user, MakeFolder(own / "run", stranger), MakeFolder(own / "home", user)};
+     },
+     Where::kBeneathOwn, "home/.tzelko2"},
+    {"a home behind a link",
+     [](const fs::path& own, uid_t user, uid_t) {
+       fs::create_directory_symlink(MakeFolder(own / "home", user), own / "link");
+       return Setting{user, std::nullopt, own / "link"};
+     },
+     Where::kBeneathOwn, "home/.tzelko2"},
+    {"a home that the group may write",
+     [](const fs::path& own, uid_t user, uid_t) {
+       return Setting{user, std::nullopt, MakeFolder(own / "home", user, kOpenToTheGroup)};
+     },
+     Where::kBeneathOwn, "home/.tzelko2"},
+    {"HOME=/ with an account",
+     [](const fs::path& own, uid_t user, uid_t) {
+       return Setting{user, std::nullopt, "/", MakeFolder(own / "account", user)};
+     },
+     Where::kBeneathOwn, "account/.tzelko2"},
+    {"root with another user's home, as under sudo -E",
+     [](const fs::path& own, uid_t, uid_t stranger) {
+       return Setting{0, std::nullopt, MakeFolder(own / "home", stranger, kReadableByAll),
+                      MakeFolder(own / "account", 0)};
+     },
+     Where::kBeneathOwn, "account/.tzelko2"},
+    {"HOME=/ without an account",
+     [](const fs::path&, uid_t user, uid_t) {
+       return Setting{user, std::nullopt, "/"};
+     },
+     Where::kTemporary},
+    {"no HOME and no account", [](const fs::path&, uid_t user, uid_t) { return Setting{user}; },
+     Where::kTemporary},
+    {"a home whose file system keeps no locks",
+     [](const fs::path& own, uid_t user, uid_t) {
+       const fs::path home = MakeFolder(own / "home", user);
+       return Setting{user, std::nullopt, home, std::nullopt, home};
+     },
+     Where::kTemporary},
+    {"a home whose .tzelko2 is another's",
+     [](const fs::path& own, uid_t user, uid_t stranger) {
+       const fs::path home = MakeFolder(own / "home", user);
+       MakeFolder(home / ".tzelko2", stranger, fs::perms::all);
+       return Setting{user, std::nullopt, home};
+     },
+     Where::kTemporary},
+    {"a home whose .tzelko2 others may write",
+     [](const fs::path& own, uid_t user, uid_t) {
+       const fs::path home = MakeFolder(own / "home", user);
+       MakeFolder(home / ".tzelko2", user, fs::perms::all);
+       return Setting{user, std::nullopt, home};
+     },
+     Where::kTemporary},
+    {"a home whose .tzelko2 is a link to a folder of the user's",
+     [](const fs::path& own, uid_t user, uid_t) {
+       const fs::path home = MakeFolder(own / "home", user);
+       fs::create_directory_symlink(MakeFolder(own / "aside", user), home / ".tzelko2");
+       return Setting{user, std::nullopt, home};
+     },
+     Where::kTemporary},
+    {"a temporary folder that is a link",
+     [](const fs::path& own, uid_t user, uid_t) {
+       fs::create_directory_symlink(MakeFolder(own / "home", user), TemporaryPlace(user));
+       return Setting{user, std::nullopt, "/"};
+     },
+     Where::kAlone},
+    {"a temporary folder that is another's",
+     [](const fs::path&, uid_t user, uid_t stranger) {
+       MakeFolder(TemporaryPlace(user), stranger, fs::perms::all);
+       return Setting{user, std::nullopt, "/"};
+     },
+     Where::kAlone},
+};
+
+TEST(MutexPlaces, CallsAnswerWhereverTheMutexCanLiveAndAFallbackSaysWhereAndWhy) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can play other users";
+  const uid_t user = UnusedUserId(2101);
+  const uid_t stranger = UnusedUserId(user + 1);
+  for (const PlaceCase& place_case : kPlaceCases) {
+    SCOPED_TRACE(place_case.name);
+    const TempFolder folder;
+    const fs::path own = MakeFolder(folder / "own", user, fs::perms::all);
+    const Setting setting = place_case.prepare(own, user, stranger);
+    const fs::path stderr_file = folder / "stderr";
+    const int stderr_copy = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int child = Start([&] {
+      ForgetLibraryState();
+      std::optional<LockRefusal> refusal;
+      if (setting.refusing_locks) refusal.emplace(*setting.refusing_locks);
+      return dup2(stderr_copy, STDERR_FILENO) == STDERR_FILENO && BecomeUserIn(setting, folder.path()) &&
+             BehavesAsTheMutex(place_case.where == Where::kAlone);
+    });
+    close(stderr_copy);
+    EXPECT_EQ(WaitAtMost(child, 30s), 0) << "calls failed, hung or ended the process";
+
+    const fs::path place =
+        place_case.where == Where::kBeneathOwn ? own / place_case.beneath_own : TemporaryPlace(setting.user);
+    if (place_case.where != Where::kAlone) {
+      EXPECT_FALSE(IsEmptyFolder(place)) << "no object in " << place;
+    } else if (fs::is_symlink(place)) {
+      EXPECT_TRUE(IsEmptyFolder(own / "home")) << "the link was followed";
+    } else {
+      EXPECT_TRUE(IsEmptyFolder(place)) << "another's folder was used";
+    }
+    if (setting.user == 0) {
+      EXPECT_FALSE(fs::exists(own / "home/.tzelko2")) << "made in another's home";
+    }
+    const std::string told = ReadFile(stderr_file);
+    const bool fallback =
+        place_case.where != Where::kBeneathOwn || *place_case.beneath_own.begin() == "account";
+    EXPECT_EQ(std::ranges::count(told, '\n'), fallback ? 1 : 0) << told;
+    EXPECT_TRUE(!fallback || told.find(place.string()) != std::string::npos) << told;
+    fs::remove_all(TemporaryPlace(user));
+  }
 }
 
 // A host whose mutex lives in a runtime folder of its own, in a process of its own.
