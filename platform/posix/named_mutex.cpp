@@ -325,16 +325,16 @@ void forget_file(Object& object, bool ours = true) {
   object.locked = false;
 }
 
-void adopt_file(Object& object, Descriptor file) {
+void adopt_file(Object& object, Descriptor file, pid_t process) {
   object.identity = identity_of(file.get()).value_or(Identity{});
   object.file = file.release();
   object.slot = slot_for(object.file);
-  object.opened_by = getpid();
+  object.opened_by = process;
 }
 
 // Looks for the object's place again. Returns false when the process is to take turns alone, for now or for
 // good.
-bool settle(SharedMutex& mutex) {
+bool settle(SharedMutex& mutex, pid_t process) {
   Object& object = mutex.object;
   forget_file(object);
   try {
@@ -347,7 +347,7 @@ bool settle(SharedMutex& mutex) {
       return false;
     }
     object.folder = std::move(found.place.folder);
-    adopt_file(object, std::move(found.file));
+    adopt_file(object, std::move(found.file), process);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -355,12 +355,12 @@ bool settle(SharedMutex& mutex) {
 }
 
 // After the name was given to another file, or in a forked child.
-bool reopen(Object& object, const std::string& name) {
+bool reopen(Object& object, const std::string& name, pid_t process) {
   if (!object.folder) return false;
   Descriptor file(openat(object.folder.get(), name.c_str(), kObjectFlags, kObjectMode));
   if (!file || !is_usable_object(file.get())) return false;
   forget_file(object);
-  adopt_file(object, std::move(file));
+  adopt_file(object, std::move(file), process);
   return true;
 }
 
@@ -380,12 +380,14 @@ WaitResult mark_held(int file) {
 
 // Takes the file lock for the thread whose turn it is. A round that finds the object gone, changed or
 // refusing locks looks for it again.
-WaitResult take_object(SharedMutex& mutex, Clock::time_point deadline) {
+WaitResult take_object(SharedMutex& mutex, pid_t process, Clock::time_point deadline) {
   Object& object = mutex.object;
-  if (object.opened_by != getpid()) forget_file(object);
+  if (object.opened_by != process) forget_file(object);
   for (int round = 1; round <= kRounds; ++round) {
     if (object.alone) return WaitResult::acquired;
-    if (object.file < 0 && !reopen(object, mutex.name) && !settle(mutex)) return WaitResult::acquired;
+    if (object.file < 0 && !reopen(object, mutex.name, process) && !settle(mutex, process)) {
+      return WaitResult::acquired;
+    }
     // The host may have closed every descriptor that it did not know of.
     if (identity_of(object.file) != object.identity) {
       forget_file(object, false);
@@ -417,9 +419,8 @@ void release_object(Object& object) {
   object.locked = false;
 }
 
-// The turns of the calling process; made when `make` in a child that has none yet.
-Turns* turns_of_this_process(SharedMutex& mutex, bool make) {
-  const pid_t process = getpid();
+// The turns of the process; made when `make` in a child that has none yet.
+Turns* turns_of(SharedMutex& mutex, pid_t process, bool make) {
   Turns* turns = mutex.turns.load();
   while (turns->process != process) {
     if (!make) return nullptr;
@@ -441,23 +442,25 @@ std::unique_ptr<NamedMutex> NamedMutex::open(const char* name) {
   std::unique_ptr<NamedMutex> mutex(new NamedMutex);
   auto* shared = new SharedMutex(name);
   mutex->native_ = shared;
-  settle(*shared);
+  settle(*shared, getpid());
   return mutex;
 }
 
 NamedMutex::~NamedMutex() {
   if (!native_) return;
   SharedMutex& shared = shared_of(native_);
-  if (shared.object.opened_by == getpid()) release_object(shared.object);
+  const pid_t process = getpid();
+  if (shared.object.opened_by == process) release_object(shared.object);
   forget_file(shared.object);
-  if (Turns* turns = shared.turns.load(); turns->process == getpid()) delete turns;
+  if (Turns* turns = shared.turns.load(); turns->process == process) delete turns;
   delete &shared;
 }
 
 WaitResult NamedMutex::lock(std::chrono::milliseconds limit) {
   SharedMutex& shared = shared_of(native_);
   const Clock::time_point deadline = Clock::now() + limit;
-  Turns* turns = turns_of_this_process(shared, true);
+  const pid_t process = getpid();
+  Turns* turns = turns_of(shared, process, true);
   if (!turns) return WaitResult::failed;
   const std::thread::id caller = std::this_thread::get_id();
   std::unique_lock guard(turns->guard);
@@ -472,7 +475,7 @@ WaitResult NamedMutex::lock(std::chrono::milliseconds limit) {
   turns->depth = 1;
   guard.unlock();
 
-  const WaitResult result = take_object(shared, deadline);
+  const WaitResult result = take_object(shared, process, deadline);
   if (result == WaitResult::acquired || result == WaitResult::abandoned) return result;
   guard.lock();
   turns->depth = 0;
@@ -482,7 +485,7 @@ WaitResult NamedMutex::lock(std::chrono::milliseconds limit) {
 
 bool NamedMutex::unlock() {
   SharedMutex& shared = shared_of(native_);
-  Turns* turns = turns_of_this_process(shared, false);
+  Turns* turns = turns_of(shared, getpid(), false);
   if (!turns) return false;
   const std::lock_guard guard(turns->guard);
   if (turns->depth == 0 || turns->owner != std::this_thread::get_id()) return false;
