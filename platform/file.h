@@ -53,7 +53,8 @@ using ByteWriter = std::function<bool(std::string_view bytes)>;
 // The three writers return true once the bytes are on the disk. After a failure the file is as it was. They
 // take the file's lock, as LockedFile does.
 
-// Fails when the file exists. The new file is readable and writable by its owner alone.
+// Fails when the file exists. On POSIX the new file is readable and writable by its owner alone; on Windows
+// it takes its folder's access list.
 bool create_file(Path path, std::string_view bytes);
 // Fails when the file does not exist.
 bool append_to_file(Path path, std::string_view bytes);

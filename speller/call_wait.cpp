@@ -20,7 +20,8 @@ CallWaits::~CallWaits() { current = outer_; }
 CallWait::CallWait(std::chrono::milliseconds wanted)
     : start_(std::chrono::steady_clock::now()), limit_(wanted) {
   if (!current) return;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestCallWait - current->waited_);
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(kLongestCallWait - current->waited_);
   limit_ = std::clamp(left, std::chrono::milliseconds(0), wanted);
 }
 

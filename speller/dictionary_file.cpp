@@ -123,7 +123,6 @@ bool SharesKey(const LexiconSlot& slot, const ListEntry& entry) {
   });
 }
 
-
 // A rewrite keeps every line but those of the word it drops, and puts the first line of each word that the
 // list knows in the list's order, then the others as they stood. It reads the file twice, so that it holds
 // no more than a line for each word of the list, and copies the others byte by byte.
@@ -147,7 +146,8 @@ class Rewrite {
     });
     if (file.failed() || !CopyBytes(locked_, {0, header_end}, write)) return false;
 
-    const bool has_known = std::ranges::any_of(known_lines_, [](const auto& line) { return line.has_value(); });
+    const bool has_known =
+        std::ranges::any_of(known_lines_, [](const auto& line) { return line.has_value(); });
     UdrText text{.utf16 = file.utf16(), .at_start = header_end == 0, .bytes = {}};
     // A line with only a blank is no entry, but ends the header.
     if (!has_known && first_other_begins_like_header) WriteUdrLine(text, u" ");
@@ -183,7 +183,8 @@ class Rewrite {
     if (text.at_start && !text.utf16) {
       // Copied to the very start, these two letters would pass for the mark.
       char start[kByteOrderMark.size()] = {};
-      if (!locked_.read(line.start, std::span(start).first(std::min<std::uint64_t>(sizeof start, line.end - line.start))))
+      if (!locked_.read(line.start,
+                        std::span(start).first(std::min<std::uint64_t>(sizeof start, line.end - line.start))))
         return false;
       if (std::string_view(start, sizeof start) == kByteOrderMark) WriteUdrText(text, kLineEnd);
     }

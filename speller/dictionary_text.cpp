@@ -76,7 +76,8 @@ bool UdrFile::Fill() {
 
 std::optional<char16_t> UdrFile::Read() {
   const auto unit_at = [&] {
-    return std::string_view(piece_).substr(std::min<std::uint64_t>(offset_ - piece_start_, piece_.size()), UnitSize());
+    return std::string_view(piece_).substr(std::min<std::uint64_t>(offset_ - piece_start_, piece_.size()),
+                                           UnitSize());
   };
   std::string_view unit = unit_at();
   if (unit.size() < UnitSize() && !failed_ && Fill()) unit = unit_at();

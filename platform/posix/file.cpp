@@ -29,8 +29,6 @@ constexpr int kMostLinks = 40;
 constexpr int kDraftNameTries = 16;
 // How long the writers by path wait for another's lock.
 constexpr std::chrono::seconds kPathLockWait{1};
-// How often a file may be found replaced under the lock before we give up.
-constexpr int kMostReplacements = 100;
 
 // A name that UTF-8 cannot spell becomes the empty name, which no file has.
 std::string native(Path path) { return to_utf8(path).value_or(""); }
@@ -137,7 +135,9 @@ class Writer {
   std::uint64_t size_;
 };
 
-bool flush(int file) { return uninterrupted([&] { return fsync(file); }) == 0; }
+bool flush(int file) {
+  return uninterrupted([&] { return fsync(file); }) == 0;
+}
 
 // By now the change is visible and cannot be taken back, so a failure here is not the caller's failure.
 void flush_folder(int folder) {
@@ -158,44 +158,55 @@ std::string draft_name() {
   std::uint64_t random = 0;
   if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
     static std::atomic<std::uint64_t> drafts = 0;
-    random = (static_cast<std::uint64_t>(getpid()) << 32) ^ ++drafts ^ static_cast<std::uint64_t>(time(nullptr));
+    random =
+        (static_cast<std::uint64_t>(getpid()) << 32) ^ ++drafts ^ static_cast<std::uint64_t>(time(nullptr));
   }
   char name[32];
   std::snprintf(name, sizeof name, ".tzelko2-%016llx", static_cast<unsigned long long>(random));
   return name;
 }
 
+// Whether the entry names the file of that status, and not a link or another file.
+bool names(const Entry& entry, const struct stat& file) {
+  struct stat named {};
+  return fstatat(entry.folder.get(), entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+}
+
 // Writes a new file in the folder under a name of its own, and puts it in the place of the entry while that
-// still is the file `old`, whose permissions it takes. Otherwise it removes the draft and fails.
-bool replace_entry(const Entry& entry, int old, const std::function<bool(const ByteWriter&)>& produce) {
+// still is the file `old`, whose permissions it takes. Gives the new file, locked as `old` was, so that those
+// waiting for `old` wait for it in turn; or, after removing the draft, nothing.
+Descriptor replace_entry(const Entry& entry, int old, bool lock,
+                         const std::function<bool(const ByteWriter&)>& produce) {
   struct stat status {};
-  if (fstat(old, &status) != 0) return false;
+  if (fstat(old, &status) != 0) return Descriptor(-1);
   const int folder = entry.folder.get();
   std::string draft;
   Descriptor file(-1);
   for (int tries = 0; !file && tries < kDraftNameTries; ++tries) {
     draft = draft_name();
-    file = Descriptor(openat(folder, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             kNewFileMode));
-    if (!file && errno != EEXIST) return false;
+    file = Descriptor(
+        openat(folder, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
+    if (!file && errno != EEXIST) return Descriptor(-1);
   }
-  if (!file) return false;
+  if (!file) return Descriptor(-1);
 
   Writer writer(file.get(), 0);
-  const auto still_there = [&] {
-    struct stat named {};
-    return fstatat(folder, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           named.st_dev == status.st_dev && named.st_ino == status.st_ino;
+  const auto still_there = [&] { return names(entry, status); };
+  const auto locked = [&] {
+    return !lock || lock_file(file.get(), FileLock::exclusive,
+                              {.deadline = std::chrono::steady_clock::now()}) == LockOutcome::locked;
   };
   // Between the test and the rename the entry may still change; but a rename replaces whatever is there,
   // and follows no link, so the bytes go nowhere but under the list's own name.
   if (!copy_permissions(status, file.get()) || !produce(std::ref(writer)) || !flush(file.get()) ||
-      !still_there() || renameat(folder, draft.c_str(), folder, entry.name.c_str()) != 0) {
+      !still_there() || !locked() || renameat(folder, draft.c_str(), folder, entry.name.c_str()) != 0) {
+    if (lock) unlock_file(file.get());
     unlinkat(folder, draft.c_str(), 0);
-    return false;
+    return Descriptor(-1);
   }
   flush_folder(folder);
-  return true;
+  return file;
 }
 
 std::atomic<bool> told_of_missing_locks = false;
@@ -252,7 +263,8 @@ std::optional<std::uint64_t> file_size(std::FILE* file) {
 
 bool create_file(Path path, std::string_view bytes) {
   Entry entry;
-  const Descriptor file = open_by_trusted_links(native(path), O_WRONLY | O_CREAT | O_EXCL, kNewFileMode, entry);
+  const Descriptor file =
+      open_by_trusted_links(native(path), O_WRONLY | O_CREAT | O_EXCL, kNewFileMode, entry);
   if (!file) return false;
   if (!Writer(file.get(), 0)(bytes) || !flush(file.get())) {
     unlinkat(entry.folder.get(), entry.name.c_str(), 0);
@@ -285,16 +297,20 @@ struct LockedFile::Held {
 std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit) {
   const std::string name = native(path);
   const FileLock kind = mode == Mode::read ? FileLock::shared : FileLock::exclusive;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (int round = 0; round < kMostReplacements; ++round) {
+  LockWait wait{.deadline = std::chrono::steady_clock::now() + limit};
+  for (;;) {
     auto held = std::make_unique<Held>();
     struct stat status {};
     held->file = open_regular(name, mode == Mode::read ? O_RDONLY : O_RDWR, status, held->entry);
     if (!held->file) return std::nullopt;
-    switch (lock_file(held->file.get(), kind, deadline)) {
+    const bool past_deadline = std::chrono::steady_clock::now() >= wait.deadline;
+    wait.is_replaced = [&] { return !names(held->entry, status); };
+    switch (lock_file(held->file.get(), kind, wait)) {
       case LockOutcome::locked:
         held->locked = true;
         break;
+      case LockOutcome::replaced:
+        continue;
       case LockOutcome::unsupported:
         tell_of_missing_locks(name);
         return LockedFile(std::move(held));
@@ -305,15 +321,13 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
       case LockOutcome::failed:
         return std::nullopt;
     }
-    // A process that held the lock may have put a new file in its place, which is the one to work on.
-    struct stat named {};
-    if (fstatat(held->entry.folder.get(), held->entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-      return std::nullopt;
-    if (named.st_dev == status.st_dev && named.st_ino == status.st_ino) return LockedFile(std::move(held));
-    // A reader past its deadline tries once more, and then takes the new file as it stands.
-    if (mode == Mode::change && std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    // A process that held the lock may have put a new file in its place, which is the one to work on. A
+    // reader that finds one past its deadline reads the old one, which was whole when it was replaced.
+    if (!wait.is_replaced()) return LockedFile(std::move(held));
+    if (!past_deadline) continue;
+    if (mode == Mode::read) return LockedFile(std::move(held));
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
 LockedFile::LockedFile(std::unique_ptr<Held> held) : held_(std::move(held)) {}
@@ -332,7 +346,8 @@ std::optional<std::size_t> LockedFile::read(std::uint64_t offset, std::span<char
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t count = uninterrupted([&] {
-      return pread(held_->file.get(), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+      return pread(held_->file.get(), into.data() + done, into.size() - done,
+                   static_cast<off_t>(offset + done));
     });
     if (count < 0) return std::nullopt;
     if (count == 0) break;
@@ -352,7 +367,11 @@ bool LockedFile::append(std::string_view bytes) const {
 
 // Others wait for the old file, and then find the new one in its place.
 bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) {
-  return replace_entry(held_->entry, held_->file.get(), produce);
+  Descriptor replacement = replace_entry(held_->entry, held_->file.get(), held_->locked, produce);
+  if (!replacement) return false;
+  if (held_->locked) unlock_file(held_->file.get());
+  held_->file = std::move(replacement);
+  return true;
 }
 
 std::span<const std::uint8_t> map_file(std::FILE* file, std::size_t length) {

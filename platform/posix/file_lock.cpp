@@ -57,20 +57,25 @@ LockOutcome outcome_of_refusal(int error) {
 
 }  // namespace
 
-LockOutcome lock_file(int descriptor, FileLock kind, Clock::time_point deadline) {
+LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
   const int operation = (kind == FileLock::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const Clock::time_point start = Clock::now();
   bool has_turn = false;
   LockOutcome outcome = LockOutcome::busy;
   for (std::chrono::microseconds pause = kFirstPause;; pause = std::min(2 * pause, kLongestPause)) {
     const Clock::time_point now = Clock::now();
+    if (!has_turn && kind == FileLock::exclusive && now - wait.since >= kPatience)
+      has_turn = claim_turn(descriptor);
     const bool defers = !has_turn && now - start < kLongestDeference && another_has_turn(descriptor);
     if (!defers) {
       outcome = flock(descriptor, operation) == 0 ? LockOutcome::locked : outcome_of_refusal(errno);
       if (outcome != LockOutcome::busy) break;
     }
-    if (!has_turn && kind == FileLock::exclusive && now - start >= kPatience) has_turn = claim_turn(descriptor);
-    if (now + pause > deadline) break;
+    if (now + pause > wait.deadline) break;
+    if (wait.is_replaced && wait.is_replaced()) {
+      outcome = LockOutcome::replaced;
+      break;
+    }
     std::this_thread::sleep_for(pause);
   }
   if (has_turn) give_up_turn(descriptor);

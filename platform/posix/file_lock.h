@@ -8,11 +8,14 @@
 // tries. So whoever has waited a while for an exclusive lock says so, by a lock of another kind on one byte
 // far past the end of the file, and everyone else leaves the file to it until it has had its turn. That lock
 // belongs to the open file description (F_OFD_SETLK), is independent of flock's, and goes with the same
-// descriptor.
+// descriptor. A file that is replaced by a new one under its name takes its claims with it, so a waiter
+// watches the name, moves to the new file as soon as it is there, and claims it at once when it has waited
+// long: whoever replaced it holds the new one until it is done.
 
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace platform {
 
@@ -21,11 +24,20 @@ enum class FileLock { shared, exclusive };
 enum class LockOutcome {
   locked,
   busy,         // Others held it until the deadline.
+  replaced,     // Another file took its name meanwhile.
   unsupported,  // The file system keeps no locks, as NFS without its lock service.
   failed,
 };
 
-LockOutcome lock_file(int descriptor, FileLock kind, std::chrono::steady_clock::time_point deadline);
+struct LockWait {
+  std::chrono::steady_clock::time_point deadline;
+  // When the caller began to wait for the file under this name, in whichever of its forms.
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  // Asked between tries, when it is given.
+  std::function<bool()> is_replaced = nullptr;
+};
+
+LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait);
 
 // Must come before the descriptor is closed: a child that the host forked meanwhile has the same open file
 // description, and would otherwise keep the lock for as long as it lives.

@@ -259,7 +259,7 @@ Descriptor open_object(const Candidate& place, const std::string& name, Reasons&
   } else if (!is_usable_object(file.get())) {
     reasons.add(path, "is not a file of the user's own");
     file = Descriptor(-1);
-  } else if (const LockOutcome probe = lock_file(file.get(), FileLock::shared, Clock::now());
+  } else if (const LockOutcome probe = lock_file(file.get(), FileLock::shared, {Clock::now()});
              probe == LockOutcome::unsupported || probe == LockOutcome::failed) {
     reasons.add(path, "its file system keeps no locks");
     file = Descriptor(-1);
@@ -378,11 +378,16 @@ WaitResult mark_held(int file) {
   return abandoned ? WaitResult::abandoned : WaitResult::acquired;
 }
 
+bool is_still_named(const SharedMutex& mutex) {
+  return identity_named(mutex.object.folder.get(), mutex.name) == mutex.object.identity;
+}
+
 // Takes the file lock for the thread whose turn it is. A round that finds the object gone, changed or
-// refusing locks looks for it again.
+// refusing locks looks for it again, and the wait goes on from where it was.
 WaitResult take_object(SharedMutex& mutex, pid_t process, Clock::time_point deadline) {
   Object& object = mutex.object;
   if (object.opened_by != process) forget_file(object);
+  const LockWait wait{deadline, Clock::now(), [&mutex] { return !is_still_named(mutex); }};
   for (int round = 1; round <= kRounds; ++round) {
     if (object.alone) return WaitResult::acquired;
     if (object.file < 0 && !reopen(object, mutex.name, process) && !settle(mutex, process)) {
@@ -393,14 +398,18 @@ WaitResult take_object(SharedMutex& mutex, pid_t process, Clock::time_point dead
       forget_file(object, false);
       continue;
     }
-    const LockOutcome outcome = lock_file(object.file, FileLock::exclusive, deadline);
+    const LockOutcome outcome = lock_file(object.file, FileLock::exclusive, wait);
     if (outcome == LockOutcome::busy) return WaitResult::timed_out;
+    if (outcome == LockOutcome::replaced) {
+      forget_file(object);
+      continue;
+    }
     if (outcome != LockOutcome::locked) {
       object.folder = Descriptor(-1);
       forget_file(object);
       continue;
     }
-    if (round < kRounds && identity_named(object.folder.get(), mutex.name) != object.identity) {
+    if (round < kRounds && !is_still_named(mutex)) {
       unlock_file(object.file);
       forget_file(object);
       continue;

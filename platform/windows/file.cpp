@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -30,42 +33,30 @@ FileHandle open_regular(const std::wstring& name, DWORD access, DWORD dispositio
 
 HANDLE handle_of(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
-bool write_durably(HANDLE file, std::string_view bytes) {
-  DWORD written = 0;
-  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size() && FlushFileBuffers(file);
+bool write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+    if (!WriteFile(file, bytes.data(), wanted, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
 }
 
 bool append_durably(HANDLE file, std::string_view bytes) {
   LARGE_INTEGER old_size;
   if (!SetFilePointerEx(file, {}, &old_size, FILE_END)) return false;
-  if (write_durably(file, bytes)) return true;
+  if (write_all(file, bytes) && FlushFileBuffers(file)) return true;
   if (SetFilePointerEx(file, old_size, nullptr, FILE_BEGIN)) SetEndOfFile(file);
   return false;
 }
 
-// Gives the new file, still open, or null after a failure.
-FileHandle create(const std::wstring& name, std::string_view bytes, DWORD attributes,
-                  SECURITY_ATTRIBUTES* security) {
-  FileHandle file = open_regular(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, attributes, security);
-  if (!file || write_durably(file.get(), bytes)) return file;
-  file.reset();
-  DeleteFileW(name.c_str());
-  return nullptr;
-}
-
 // The name of an open file once every link has been followed.
-std::wstring final_name_of(HANDLE file, Path path) {
+std::wstring final_name_of(HANDLE file, const std::wstring& opened_as) {
   const std::wstring name = query_path(
       [&](wchar_t* buffer, DWORD size) { return GetFinalPathNameByHandleW(file, buffer, size, 0); });
   // Some drivers cannot tell, and have no links either.
-  return name.empty() ? to_wide(path) : name;
-}
-
-// Empty when there is no such file.
-std::wstring final_name(Path path) {
-  const FileHandle file = open_regular(to_wide(path), GENERIC_READ);
-  return file ? final_name_of(file.get(), path) : std::wstring();
+  return name.empty() ? opened_as : name;
 }
 
 // Empty on a file system without access lists.
@@ -120,67 +111,53 @@ std::optional<std::uint64_t> file_size(std::FILE* file) {
   return size.QuadPart;
 }
 
-bool create_file(Path path, std::string_view bytes) {
-  return static_cast<bool>(create(to_wide(path), bytes, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-bool append_to_file(Path path, std::string_view bytes) {
-  const FileHandle file = open_regular(to_wide(path), GENERIC_WRITE);
-  return file && append_durably(file.get(), bytes);
-}
-
-// Gives the draft, still open, which takes the target's name once `rename` is done. The draft has the
-// target's attributes and access list. A failed rename removes the draft.
-template <class Rename>
-FileHandle replace_by(const std::wstring& target, const std::wstring& draft, std::string_view bytes,
-                      Rename rename) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
-  std::vector<BYTE> access_list = access_list_of(target);
-  SECURITY_ATTRIBUTES security{sizeof security, access_list.empty() ? nullptr : access_list.data(), FALSE};
-  FileHandle file = create(draft, bytes, attributes & ~FILE_ATTRIBUTE_READONLY, &security);
-  if (!file || rename(file.get())) return file;
-  DeleteFileW(draft.c_str());
-  return nullptr;
-}
-
-bool move_over(const std::wstring& from, const std::wstring& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-}
-
-// ReplaceFileW would carry the permissions over by itself, but it can fail with neither file under the name.
-bool replace_file(Path path, std::string_view bytes) {
-  const std::wstring target = final_name(path);
-  const std::wstring draft = target.substr(0, target.find_last_of(L"\\/") + 1) + L"tzelko2-" +
-                             std::to_wstring(GetCurrentThreadId()) + L'-' + std::to_wstring(GetTickCount());
-  return static_cast<bool>(
-      replace_by(target, draft, bytes, [&](HANDLE) { return move_over(draft, target); }));
-}
-
 // Windows renames no file over one that any process has open, and a lock needs an open handle. So a change
-// that replaces its file first puts the new one, locked, under the old name and kReplacementSuffix, where
-// the others see that it is coming. Then it lets go of the old file and renames the new one over it as soon
-// as nobody has the old one open. Whoever gets the lock on the old file meanwhile lets go of it again.
+// that replaces its file puts the new one beside it, under the old name and kReplacementSuffix, and renames
+// it over the old one as soon as nobody has that open. What a waiter sees meanwhile:
+//  1. The draft is written and flushed while the old file is still locked: waiters keep waiting.
+//  2. The draft is locked, and the old file let go of and closed. Whoever gets the old file's lock now finds
+//     the locked draft beside it, lets go and closes the old file again, so that the rename can happen.
+//  3. The rename is tried for up to kLongestRenameWait, while other programs may still have the old file
+//     open. Done, the name holds the new file, which stays locked until the LockedFile is destroyed; waiters
+//     then take it. Failed, the draft is removed and nothing is held: the old file is as it was, the change
+//     answers a failure, and waiters get the old file.
 namespace {
 
 constexpr std::wstring_view kReplacementSuffix = L".tzelko2-next";
 constexpr std::chrono::seconds kLongestRenameWait{5};
+// How long the writers by path wait for another's lock.
+constexpr std::chrono::seconds kPathLockWait{1};
 
 // One byte far past the end of any file: the bytes that a lock covers cannot be read or written by others.
 constexpr DWORD kLockedByteHigh = 0x7FFFFFFF;
 constexpr DWORD kLockedByteLow = 0xFFFFFFFE;
 
-HANDLE held(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
-
-Attempt try_lock(HANDLE file, LockedFile::Mode mode) {
+OVERLAPPED locked_byte() {
   OVERLAPPED place{};
   place.Offset = kLockedByteLow;
   place.OffsetHigh = kLockedByteHigh;
+  return place;
+}
+
+// Shares that keep no locks answer the call as unknown to them.
+bool keeps_no_locks(DWORD error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+Attempt try_lock(HANDLE file, LockedFile::Mode mode) {
+  OVERLAPPED place = locked_byte();
   const DWORD flags =
       LOCKFILE_FAIL_IMMEDIATELY | (mode == LockedFile::Mode::change ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   if (LockFileEx(file, flags, 0, 1, 0, &place)) return Attempt::done;
   return GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING ? Attempt::busy
                                                                                       : Attempt::failed;
+}
+
+// The system drops a lock of a closed handle only when it comes to it.
+void unlock(HANDLE file) {
+  OVERLAPPED place = locked_byte();
+  UnlockFileEx(file, 0, 1, 0, &place);
 }
 
 // One that a process which died half way left behind is not locked.
@@ -200,70 +177,167 @@ bool is_named(HANDLE file, const std::wstring& name) {
          held_file.nFileIndexLow == named_file.nFileIndexLow;
 }
 
+std::atomic<bool> told_of_missing_locks = false;
+
+void tell_of_missing_locks(const std::wstring& name) {
+  if (told_of_missing_locks.exchange(true)) return;
+  std::fprintf(stderr,
+               "tzelko2: the file system of %ls keeps no file locks; its lists are read and changed "
+               "without them\n",
+               name.c_str());
+}
+
+// Gives the draft, open and locked, or null after a failure, when it is removed again. The draft has the
+// target's attributes and access list.
+FileHandle write_draft(const std::wstring& target, const std::wstring& draft,
+                       const std::function<bool(const ByteWriter&)>& produce) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+  std::vector<BYTE> access_list = access_list_of(target);
+  SECURITY_ATTRIBUTES security{sizeof security, access_list.empty() ? nullptr : access_list.data(), FALSE};
+  FileHandle file = open_regular(draft, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                                 attributes & ~FILE_ATTRIBUTE_READONLY, &security);
+  if (!file) return nullptr;
+  const ByteWriter write = [&](std::string_view bytes) { return write_all(file.get(), bytes); };
+  if (produce(write) && FlushFileBuffers(file.get()) &&
+      try_lock(file.get(), LockedFile::Mode::change) == Attempt::done) {
+    return file;
+  }
+  file.reset();
+  DeleteFileW(draft.c_str());
+  return nullptr;
+}
+
+bool move_over(const std::wstring& from, const std::wstring& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 }  // namespace
 
-std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit) {
+bool create_file(Path path, std::string_view bytes) {
   const std::wstring name = to_wide(path);
+  // It takes the folder's access list, which in the user's profile grants the user alone.
+  FileHandle file = open_regular(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  if (!file) return false;
+  if (write_all(file.get(), bytes) && FlushFileBuffers(file.get())) return true;
+  file.reset();
+  DeleteFileW(name.c_str());
+  return false;
+}
+
+bool append_to_file(Path path, std::string_view bytes) {
+  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
+  return file && file->append(bytes);
+}
+
+bool replace_file(Path path, std::string_view bytes) {
+  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
+  return file && file->replace([&](const ByteWriter& write) { return write(bytes); });
+}
+
+struct LockedFile::Held {
+  std::wstring name;
+  FileHandle file;
+  bool locked = false;
+
+  ~Held() {
+    if (locked && file) unlock(file.get());
+  }
+};
+
+std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit) {
+  auto held = std::make_unique<Held>(to_wide(path));
+  const std::wstring& name = held->name;
   const DWORD access = mode == Mode::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  // Allocated first, so that nothing can fail once the lock is held.
-  std::u16string owned_path(path);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   do {
-    FileHandle file;
+    bool unsupported = false;
     // Between tries the file stays closed, so that a replacement waiting for it can be renamed.
-    const bool locked = retry_until(deadline, [&] {
-      file = open_regular(name, access);
-      Attempt attempt = file ? try_lock(file.get(), mode) : Attempt::failed;
-      if (attempt == Attempt::done && is_being_replaced(final_name_of(file.get(), path)))
+    held->locked = retry_until(deadline, [&] {
+      held->file = open_regular(name, access);
+      Attempt attempt = held->file ? try_lock(held->file.get(), mode) : Attempt::failed;
+      unsupported = attempt == Attempt::failed && held->file && keeps_no_locks(GetLastError());
+      if (attempt == Attempt::done && is_being_replaced(final_name_of(held->file.get(), name))) {
+        unlock(held->file.get());
         attempt = Attempt::busy;
-      if (attempt != Attempt::done) file.reset();
+      }
+      if (attempt != Attempt::done && !unsupported) held->file.reset();
       return attempt;
     });
-    if (!locked) return std::nullopt;
-    if (is_named(file.get(), name))
-      return LockedFile(std::move(owned_path), reinterpret_cast<std::intptr_t>(file.release()));
+    if (unsupported) tell_of_missing_locks(name);
+    // A reader is not held up by whoever holds the file for long: it takes the file as it stands.
+    if (!held->locked && (unsupported || mode == Mode::read)) {
+      if (!held->file) held->file = open_regular(name, access);
+      return held->file ? std::optional(LockedFile(std::move(held))) : std::nullopt;
+    }
+    if (!held->locked) return std::nullopt;
+    if (is_named(held->file.get(), name)) return LockedFile(std::move(held));
+    unlock(held->file.get());
+    held->locked = false;
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
 }
 
-LockedFile::LockedFile(LockedFile&& other) noexcept
-    : path_(std::move(other.path_)), native_(std::exchange(other.native_, 0)) {}
+LockedFile::LockedFile(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+LockedFile::LockedFile(LockedFile&& other) noexcept = default;
+LockedFile::~LockedFile() = default;
 
-LockedFile::~LockedFile() {
-  if (native_) CloseHandle(held(native_));
+bool LockedFile::is_locked() const { return held_->locked; }
+
+std::optional<std::uint64_t> LockedFile::size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(held_->file.get(), &size)) return std::nullopt;
+  return size.QuadPart;
 }
 
-std::optional<std::string> LockedFile::read() const {
-  if (!SetFilePointerEx(held(native_), {}, nullptr, FILE_BEGIN)) return std::nullopt;
-  std::string bytes;
-  char piece[4096];
-  for (DWORD count = sizeof piece; count == sizeof piece;) {
-    if (!ReadFile(held(native_), piece, sizeof piece, &count, nullptr)) return std::nullopt;
-    bytes.append(piece, count);
+std::optional<std::size_t> LockedFile::read(std::uint64_t offset, std::span<char> into) const {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(offset + done);
+    place.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size() - done, MAXDWORD));
+    DWORD count = 0;
+    if (!ReadFile(held_->file.get(), into.data() + done, wanted, &count, &place)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    done += count;
   }
-  return bytes;
+  return done;
 }
 
-bool LockedFile::append(std::string_view bytes) const { return append_durably(held(native_), bytes); }
+bool LockedFile::append(std::string_view bytes) const { return append_durably(held_->file.get(), bytes); }
 
-bool LockedFile::replace(std::string_view bytes) {
-  const std::wstring target = final_name_of(held(native_), path_);
+bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) {
+  HANDLE old = held_->file.get();
+  const std::wstring target = final_name_of(old, held_->name);
   const std::wstring next = target + std::wstring(kReplacementSuffix);
   // The lock is held, so one found there was left by a process that died half way.
   DeleteFileW(next.c_str());
-  FileHandle file = replace_by(target, next, bytes, [&](HANDLE next_file) {
-    if (try_lock(next_file, Mode::change) != Attempt::done) return false;
-    CloseHandle(held(std::exchange(native_, 0)));
-    return retry_until(std::chrono::steady_clock::now() + kLongestRenameWait, [&] {
-      if (move_over(next, target)) return Attempt::done;
-      return GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION
-                 ? Attempt::busy
-                 : Attempt::failed;
-    });
+  FileHandle file = write_draft(target, next, produce);
+  if (!file) return false;
+  if (!is_named(old, target)) {
+    file.reset();
+    DeleteFileW(next.c_str());
+    return false;
+  }
+  if (held_->locked) unlock(old);
+  held_->file = std::move(file);
+  held_->locked = true;
+  const bool renamed = retry_until(std::chrono::steady_clock::now() + kLongestRenameWait, [&] {
+    if (move_over(next, target)) return Attempt::done;
+    return GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION
+               ? Attempt::busy
+               : Attempt::failed;
   });
-  // Others may now have the new file; this one keeps the lock on it until it is destroyed.
-  native_ = reinterpret_cast<std::intptr_t>(file.release());
-  return native_ != 0;
+  if (renamed) return true;
+  unlock(held_->file.get());
+  held_->file.reset();
+  held_->locked = false;
+  DeleteFileW(next.c_str());
+  return false;
 }
 
 std::span<const std::uint8_t> map_file(std::FILE* file, std::size_t length) {

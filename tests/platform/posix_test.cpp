@@ -10,7 +10,9 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <span>
@@ -210,6 +212,120 @@ TEST(PosixFiles, ReplacingFollowsALinkAndKeepsPermissions) {
   EXPECT_TRUE(fs::is_symlink(folder / "link"));
   EXPECT_EQ(test::ReadFile(target), "new");
   EXPECT_EQ(fs::status(target).permissions(), permissions);
+}
+
+TEST(PosixFiles, ANewFileIsTheOwnersAloneAndAReplacementKeepsTheOwnerAndMode) {
+  const test::TempFolder folder;
+  const fs::path file = folder / "list";
+  const mode_t old_mask = umask(S_IWGRP | S_IWOTH);
+  ASSERT_TRUE(create_file(file.u16string(), "old"));
+  umask(old_mask);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const uid_t owner = test::IsRoot() ? test::UnusedUserId(3001) : geteuid();
+  ASSERT_EQ(chown(file.c_str(), owner, static_cast<gid_t>(-1)), 0);
+  ASSERT_TRUE(replace_file(file.u16string(), "new"));
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & ALLPERMS, S_IRUSR | S_IWUSR | S_IRGRP);
+  EXPECT_EQ(status.st_uid, owner);
+}
+
+// A forked child shares the descriptor's open file description, and with it any lock taken through it.
+TEST(PosixFiles, ALockIsLetGoOfThoughAForkedChildHasItsDescriptor) {
+  const test::TempFolder folder;
+  const std::u16string list = folder.Write("list", "old").u16string();
+  std::optional held = LockedFile::open(list, LockedFile::Mode::change, std::chrono::seconds(1));
+  ASSERT_TRUE(held && held->is_locked());
+  const pid_t child = fork();
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  held.reset();
+  EXPECT_TRUE(LockedFile::open(list, LockedFile::Mode::change, std::chrono::milliseconds(200)));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+// One who lets go of a lock and takes it again at once would win every time against those asleep between
+// their tries.
+TEST(PosixFiles, WhoWaitsLongestForALockGetsItNext) {
+  using std::chrono::steady_clock;
+  const test::TempFolder folder;
+  const std::u16string list = folder.Write("list", "old").u16string();
+  const auto take = [&] {
+    return LockedFile::open(list, LockedFile::Mode::change, std::chrono::seconds(10));
+  };
+  std::optional first = take();
+  ASSERT_TRUE(first);
+  const auto start = steady_clock::now();
+  std::thread waiter([&] { EXPECT_TRUE(take()); });
+  const pid_t greedy = fork();
+  if (greedy == 0) {
+    for (const auto end = steady_clock::now() + std::chrono::seconds(3); steady_clock::now() < end;) {
+      const std::optional held = take();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  first.reset();
+  waiter.join();
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(1));
+  kill(greedy, SIGKILL);
+  waitpid(greedy, nullptr, 0);
+}
+
+// Whoever may write the folder can put another file, or a link, under the list's name while it is held.
+TEST(PosixFiles, AReplacementWritesNothingOnceTheNameNoLongerHoldsTheFileOpened) {
+  const test::TempFolder folder;
+  const fs::path private_file = folder.Write("private", "secret");
+  const fs::path list = folder.Write("list", "old");
+  const std::pair<const char*, std::function<void()>> swaps[] = {
+      {"another file", [&] { fs::rename(folder.Write("other", "other"), list); }},
+      {"a link to a private file", [&] {
+         fs::remove(list);
+         fs::create_symlink(private_file, list);
+       }}};
+  for (const auto& [name, swap] : swaps) {
+    SCOPED_TRACE(name);
+    fs::remove(list);
+    folder.Write("list", "old");
+    std::optional held =
+        LockedFile::open(list.u16string(), LockedFile::Mode::change, std::chrono::seconds(1));
+    ASSERT_TRUE(held);
+    swap();
+    const std::string before = test::ReadFile(list);
+    EXPECT_FALSE(held->replace([](const ByteWriter& write) { return write("attacker"); }));
+    EXPECT_EQ(test::ReadFile(list), before);
+    EXPECT_EQ(test::ReadFile(private_file), "secret");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2) << "a draft was left behind";
+  }
+}
+
+// Only root may make a link in the user's name, so one made by another user was put there by them.
+TEST(PosixFiles, OnlyLinksOfTheUserOrRootAreFollowed) {
+  if (!test::IsRoot()) GTEST_SKIP() << "only root can make links as another user";
+  const test::TempFolder folder;
+  const fs::path target = folder.Write("target", "old");
+  const fs::path folder_link = folder / "folder-link";
+  fs::create_symlink(folder.path(), folder_link);
+  fs::create_symlink(target, folder / "link");
+  const std::u16string through_link = (folder / "link").u16string();
+  const std::u16string through_folder = (folder_link / "target").u16string();
+  ASSERT_TRUE(append_to_file(through_link, "+") && append_to_file(through_folder, "+"));
+
+  const uid_t other = test::UnusedUserId(3001);
+  for (const fs::path& link : {folder / "link", folder_link}) {
+    ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+  }
+  EXPECT_FALSE(append_to_file(through_link, "x"));
+  EXPECT_FALSE(append_to_file(through_folder, "x"));
+  EXPECT_FALSE(replace_file(through_link, "x"));
+  EXPECT_FALSE(LockedFile::open(through_folder, LockedFile::Mode::read, std::chrono::seconds(1)));
+  EXPECT_EQ(test::ReadFile(target), "old++");
 }
 
 TEST(PosixFiles, APipeIsRefusedWithoutWaiting) {

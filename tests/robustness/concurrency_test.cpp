@@ -113,14 +113,11 @@ class SeparateGroups : public testing::Test {
   const Files files;
 };
 
-// A home and a runtime folder of the user's own, where the user's named mutex may live.
+// A folder of the user's own for its home and runtime folder, where the user's named mutex may live.
 bool BecomeUser(uid_t user, const TempFolder& folder) {
-  for (const char* variable : {"HOME", "XDG_RUNTIME_DIR"}) {
-    const std::filesystem::path own = folder / (variable + std::to_string(user));
-    if (mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
-    if (chown(own.c_str(), user, user) != 0 || setenv(variable, own.c_str(), 1) != 0) return false;
-  }
-  return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
+  const std::filesystem::path own = folder / ("user-" + std::to_string(user));
+  if (mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
+  return chown(own.c_str(), user, user) == 0 && test::BecomeUser(user, own);
 }
 
 TEST_F(SeparateGroups, TwoUsersChangingOneDictionaryLoseNothing) {

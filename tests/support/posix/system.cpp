@@ -82,17 +82,17 @@ uid_t UnusedUserId(uid_t lowest) {
   return id;
 }
 
+bool BecomeUser(uid_t id, const std::filesystem::path& home) {
+  return setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 && setresuid(id, id, id) == 0 &&
+         setenv("HOME", home.c_str(), 1) == 0 && setenv(kRuntimeFolderVariable, home.c_str(), 1) == 0;
+}
+
 bool RunAsUser(uid_t id, const std::function<bool()>& work) {
   const TempFolder own;
   if (chown(own.path().c_str(), id, id) != 0 || chmod(own.path().c_str(), S_IRWXU) != 0) return false;
   std::fflush(nullptr);
   const pid_t child = fork();
-  if (child == 0) {
-    const bool became = setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 &&
-                        setresuid(id, id, id) == 0 && setenv("HOME", own.path().c_str(), 1) == 0 &&
-                        setenv(kRuntimeFolderVariable, own.path().c_str(), 1) == 0;
-    _exit(became && work() ? 0 : 1);
-  }
+  if (child == 0) _exit(BecomeUser(id, own.path()) && work() ? 0 : 1);
   int status = -1;
   return child > 0 && waitpid(child, &status, 0) == child && status == 0;
 }

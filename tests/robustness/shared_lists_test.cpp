@@ -1,0 +1,252 @@
+// Lists in places that others reach too: a team's folder that other users may write, a file that another user
+// may read, a file system without locks, a file that someone made huge.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <sstream>
+
+#include "tests/robustness/linked_host.h"
+#include "tests/robustness/lock_refusal.h"
+#include "tests/support/posix/users.h"
+#include "tests/support/system.h"
+#include "tests/xfbase/failing_allocation.h"
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+constexpr std::string_view kListBytes = "#LID1069\r\nzizare|{mota:3}\r\n";
+
+// One process tells another that it may go on.
+class Signal {
+ public:
+  Signal() {
+    if (pipe(ends_) != 0) ends_[0] = ends_[1] = -1;
+  }
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+  ~Signal() {
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+
+  void Give() const { EXPECT_EQ(write(ends_[1], "!", 1), 1); }
+  bool Wait() const {
+    char byte = 0;
+    return read(ends_[0], &byte, 1) == 1;
+  }
+
+ private:
+  int ends_[2];
+};
+
+struct Change {
+  const char* name;
+  SpellerError (*make)(const LinkedHost& host, LexiconHandle list);
+  SpellerError refusal;  // When the list may not be changed.
+};
+
+constexpr Change kChanges[] = {
+    {"add",
+     [](const LinkedHost& host, LexiconHandle list) { return SpellerAddUdr(host.id, list, u"ipurtargi"); },
+     SPELLER_ERR_FILE_ACCESS},
+    {"delete",
+     [](const LinkedHost& host, LexiconHandle list) { return SpellerDelUdr(host.id, list, u"zizare"); },
+     SPELLER_ERR_FILE_ACCESS},
+    {"clear", [](const LinkedHost& host, LexiconHandle list) { return SpellerClearUdr(host.id, list); },
+     SPELLER_ERR_CANNOT_CLEAR},
+};
+
+TEST(SharedLists, WhereTheFileSystemKeepsNoLocksTheyAreChangedWithoutAndThatIsSaidOnce) {
+  const Files files;
+  const LockRefusal refusal(files.folder.path());
+  testing::internal::CaptureStderr();
+  {
+    LinkedHost host(files);
+    for (const Change& change : kChanges)
+      EXPECT_EQ(change.make(host, host.dictionary()), SPELLER_OK) << change.name;
+    EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"ipurtargi"), SPELLER_OK);
+    EXPECT_EQ(files.WordsInDictionary(), WordSet{u"ipurtargi"});
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(said, testing::HasSubstr("keeps no file locks"));
+  EXPECT_EQ(said.find("keeps no file locks"), said.rfind("keeps no file locks")) << said;
+}
+
+// A team's list in a folder that the attacker may write too. Between two calls of the victim's, the attacker
+// puts a link to a private file of the victim's in the place of the list, or of its folder.
+TEST(SharedLists, AnotherUserWhoMayWriteTheirFolderCannotSendOurChangesToOurOtherFiles) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can run processes as two other users";
+  const uid_t victim = UnusedUserId(2101);
+  const uid_t attacker = UnusedUserId(victim + 1);
+  const Files files;
+  const TempFolder victim_home;
+  const fs::path secret = victim_home / "user.dic";
+  const fs::path team = files.folder / "team";
+  const fs::path list = team / "user.dic";
+  fs::permissions(files.folder.path(), fs::perms::all);
+  ASSERT_EQ(chown(victim_home.path().c_str(), victim, victim), 0);
+
+  const std::pair<const char*, std::function<void()>> swaps[] = {
+      {"the list",
+       [&] {
+         fs::remove(list);
+         fs::create_symlink(secret, list);
+       }},
+      {"its folder",
+       [&] {
+         fs::rename(team, files.folder / "old-team");
+         fs::create_symlink(victim_home.path(), team);
+       }},
+  };
+  for (const auto& [swapped, swap] : swaps) {
+    for (const Change& change : kChanges) {
+      SCOPED_TRACE(testing::Message() << change.name << " after a swap of " << swapped);
+      fs::remove_all(team);
+      fs::remove_all(files.folder / "old-team");
+      fs::create_directory(team);
+      fs::permissions(team, fs::perms::all);
+      victim_home.Write("user.dic", "secret\n");
+      files.folder.Write("team/user.dic", std::string(kListBytes));
+      for (const fs::path& own : {secret, list}) ASSERT_EQ(chown(own.c_str(), victim, victim), 0);
+
+      const Signal opened;
+      const Signal swapped_in;
+      const int child = StartChild([&] {
+        ForgetLibraryState();
+        if (!BecomeUser(victim, victim_home.path())) return false;
+        LinkedHost host;
+        LexiconHandle handle = 0;
+        const bool ready = host.Init() == SPELLER_OK && host.OpenMain(files) == SPELLER_OK &&
+                           host.Open(list.u16string(), SPELLER_LEXICON_USER, handle) == SPELLER_OK;
+        opened.Give();
+        if (!ready || !swapped_in.Wait()) return false;
+        return change.make(host, handle) == change.refusal;
+      });
+      ASSERT_TRUE(opened.Wait());
+      EXPECT_TRUE(RunAsUser(attacker, [&] {
+        swap();
+        return true;
+      }));
+      swapped_in.Give();
+      EXPECT_EQ(WaitFor(child), 0) << "the change was not refused";
+      EXPECT_EQ(ReadFile(secret), "secret\n");
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(files.folder.path())) {
+        if (!entry.is_symlink() && entry.is_regular_file()) {
+          EXPECT_THAT(ReadFile(entry.path()), testing::Not(testing::HasSubstr("secret")));
+        }
+      }
+    }
+  }
+}
+
+// A file readable by others can be locked by them, but only its changes wait for them.
+TEST(SharedLists, AnotherUserWhoMayReadTheListHoldsUpNoOpen) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can run a process as another user";
+  const uid_t reader = UnusedUserId(2201);
+  const Files files;
+  const TempFolder reader_home;
+  ASSERT_EQ(chown(reader_home.path().c_str(), reader, reader), 0);
+  fs::permissions(files.folder.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  fs::permissions(files.dictionary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                                        fs::perms::group_read);
+  const Signal locked;
+  const Signal done;
+  const int child = StartChild([&] {
+    if (!BecomeUser(reader, reader_home.path())) return false;
+    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+    const bool holds = file >= 0 && flock(file, LOCK_EX) == 0;
+    locked.Give();
+    return holds && done.Wait();
+  });
+  ASSERT_TRUE(locked.Wait());
+  LinkedHost host;
+  ASSERT_EQ(host.Init(), SPELLER_OK);
+  ASSERT_EQ(host.OpenMain(files), SPELLER_OK);
+  const auto start = steady_clock::now();
+  EXPECT_EQ(host.OpenDictionary(files), SPELLER_OK);
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(host.ListedWords(), WordSet{u"zizare"});
+  done.Give();
+  EXPECT_EQ(WaitFor(child), 0);
+}
+
+// Whoever may write a list can make it a sparse file of any size at no cost to themselves.
+TEST(SharedLists, AHugeListCostsNoMoreMemoryThanWhatIsKeptOfIt) {
+  constexpr off_t kHugeSize = 16 << 20;
+  constexpr std::size_t kMostBytes = 1 << 20;
+  const Files files;
+  LinkedHost host;
+  ASSERT_EQ(host.Init(), SPELLER_OK);
+  ASSERT_EQ(host.OpenMain(files), SPELLER_OK);
+  ASSERT_EQ(truncate(fs::path(files.dictionary).c_str(), kHugeSize), 0);
+  const auto cost = [&](const char* name, const std::function<SpellerError()>& call) {
+    SCOPED_TRACE(name);
+    const FailingAllocation count(INT_MAX, INT_MAX);
+    EXPECT_EQ(call(), SPELLER_OK);
+    EXPECT_LE(count.bytes(), kMostBytes);
+  };
+  cost("open", [&] { return host.OpenDictionary(files); });
+  for (const Change& change : kChanges)
+    cost(change.name, [&] { return change.make(host, host.dictionary()); });
+  EXPECT_EQ(host.ListedWords(), WordSet{});
+}
+
+// Processes that do not share a mutex and change one list all the time: each gets its turns. The list is
+// long, so that a rewrite holds it for a while, and another comes as soon as it ends.
+TEST(SharedLists, EveryProcessChangingAListGetsItsTurnsInTime) {
+  constexpr int kProcesses = 8;
+  constexpr auto kDuration = std::chrono::seconds(4);
+  const Files files;
+  std::string lines(kListBytes);
+  for (char first = 'a'; first < 'a' + 26; ++first) {
+    for (char second = 'a'; second < 'a' + 26; ++second) lines += std::string(40, first) + second + "\r\n";
+  }
+  files.folder.Write("user.dic", lines);
+  const TempFolder results;
+  std::vector<int> children;
+  for (int process = 0; process < kProcesses; ++process) {
+    children.push_back(StartChild([&, process] {
+      ForgetLibraryState();
+      SeparateNamedMutexes(process);
+      LinkedHost host(files);
+      const std::u16string word = u"ipurtargi" + std::u16string(1, static_cast<char16_t>(u'a' + process));
+      int changes = 0;
+      steady_clock::duration longest{};
+      for (const auto end = steady_clock::now() + kDuration; steady_clock::now() < end; ++changes) {
+        const auto start = steady_clock::now();
+        const SpellerError answer = changes % 2 == 0
+                                        ? SpellerAddUdr(host.id, host.dictionary(), word.c_str())
+                                        : SpellerDelUdr(host.id, host.dictionary(), word.c_str());
+        if (answer != SPELLER_OK) return false;
+        longest = std::max(longest, steady_clock::now() - start);
+      }
+      const auto longest_ms = std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
+      results.Write(std::to_string(process), std::to_string(changes) + ' ' + std::to_string(longest_ms));
+      return true;
+    }));
+  }
+  for (const int child : children) EXPECT_EQ(WaitFor(child), 0) << "a change failed";
+  std::vector<int> counts;
+  for (int process = 0; process < kProcesses; ++process) {
+    int changes = 0;
+    long longest_ms = 0;
+    std::istringstream(ReadFile(results / std::to_string(process))) >> changes >> longest_ms;
+    std::printf("process %d: %d changes, the longest in %ld ms\n", process, changes, longest_ms);
+    EXPECT_LT(longest_ms, 2000);
+    counts.push_back(changes);
+  }
+  EXPECT_GE(4 * std::ranges::min(counts), std::ranges::max(counts)) << "some waited while others went again";
+}
+
+}  // namespace
+}  // namespace test
