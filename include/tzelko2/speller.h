@@ -9,7 +9,15 @@
  * library loaded. Beside the answers listed with each function, any of them may answer SPELLER_ERR_MUTEX when
  * its turn did not come, in which case nothing was done; SPELLER_ERR_INVALID_ID    when it is given an id
  * that is not a live session; SPELLER_ERR_BAD_ARGUMENT  when a pointer is null or cannot be read or written,
- * or memory runs out. */
+ * or memory runs out.
+ *
+ * When memory runs out, a call answers SPELLER_ERR_BAD_ARGUMENT, or the answer of its own that says what it
+ * could not do: SPELLER_ERR_MAIN_LEXICON, SPELLER_ERR_CANNOT_READ or SPELLER_ERR_FILE_ACCESS from
+ * SpellerOpenLex, SPELLER_ERR_LIST_FULL from SpellerAddUdr and SpellerAddChangeUdr, SPELLER_ERR_CANNOT_CLEAR
+ * from SpellerClearUdr. Until a call has had the memory to open the mutex, calls answer SPELLER_ERR_MUTEX. A
+ * SpellerCheck that runs out while it looks a word up in the networks takes it to have no analyses, so that
+ * a word to verify is unknown and a suggestion that would stand on them is left out, and answers SPELLER_OK.
+ * SpellerCloseLex and SpellerTerminate need no memory. */
 
 #ifndef TZELKO2_SPELLER_H_
 #define TZELKO2_SPELLER_H_
