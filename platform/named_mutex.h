@@ -12,13 +12,14 @@ enum class WaitResult {
   failed,
 };
 
-// A recursive mutex that the processes of one user share by name, and that no other user can reach. On POSIX,
-// taking and releasing it make no system call unless somebody waits.
+// A recursive mutex that the processes of one user share by name, and that no other user can reach. On POSIX
+// it lives in the first place that is the user's alone, and belongs to the process where there is none; the
+// standard error is told once when it falls back past the runtime folder and the home. There, the first take
+// of a turn makes a few system calls even when nobody waits.
 class NamedMutex {
  public:
-  // Opens the mutex of an ASCII name, creating it when it is new. Returns null on failure, and on POSIX also
-  // when neither the runtime folder (XDG_RUNTIME_DIR) nor the home folder is the user's own and closed to
-  // others' writing, or when the object found there is not.
+  // Opens the mutex of an ASCII name, creating it when it is new. Returns null on failure: on Windows, when
+  // another user made the name first. Throws std::bad_alloc.
   static std::unique_ptr<NamedMutex> open(const char* name);
 
   NamedMutex(const NamedMutex&) = delete;

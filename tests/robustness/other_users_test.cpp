@@ -35,16 +35,16 @@ std::vector<fs::path> NamesToTake(const fs::path& runtime, const fs::path& home,
     pthread_mutex_t mutex;
     bool ready;
   };
-  const std::string object = "Morva_Mutex." + std::to_string(sizeof(Layout));
+  const std::string mapped_object = "Morva_Mutex." + std::to_string(sizeof(Layout));
   const std::string shared_memory =
       "/dev/shm/Morva_Mutex." + std::to_string(geteuid()) + '.' + std::to_string(sizeof(Layout));
-  return {shared_memory,
-          runtime / object,
-          home / ".tzelko2",
-          home / ".tzelko2" / object,
-          stale,
-          stale / object,
-          fs::temp_directory_path() / object};
+  const fs::path temporary = "/tmp/tzelko2-" + std::to_string(geteuid());
+  std::vector<fs::path> names = {shared_memory, home / ".tzelko2", stale, temporary,
+                                 fs::temp_directory_path() / mapped_object};
+  for (const fs::path& folder : {runtime, home / ".tzelko2", stale, temporary}) {
+    for (const char* object : {mapped_object.c_str(), "Morva_Mutex.lock"}) names.push_back(folder / object);
+  }
+  return names;
 }
 
 // Makes each name that it may, as a folder when it has no dot in it, open to everyone.
