@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -66,6 +67,7 @@ constexpr int kUsualPlaces = 2;
 constexpr std::string_view kHeldMark = "held\n";
 constexpr std::string_view kFreeMark = "free\n";
 constexpr int kRounds = 4;
+constexpr std::chrono::seconds kNameCheckInterval{1};
 constexpr std::size_t kForkSlots = 8;
 constexpr int kNoSlot = -1;
 constexpr int kFreeSlot = 0;
@@ -105,16 +107,51 @@ struct Object {
   int file = -1;
   int slot = kNoSlot;
   Identity identity;
+  Clock::time_point name_checked;
   pid_t opened_by = 0;
   bool locked = false;
   bool alone = false;  // No place was fit: only the process's threads take turns.
+};
+
+// The process's id, asked for once: a system call costs as much as the rest of a take. It is kept in a page
+// that a fork leaves zeroed in the child, so that a child made without fork's handlers asks again. Where the
+// system has no such pages, it is asked for every time.
+class ProcessId {
+ public:
+  ProcessId() {
+    void* page = mmap(nullptr, sizeof(Kept), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return;
+    if (madvise(page, sizeof(Kept), MADV_WIPEONFORK) != 0) {
+      munmap(page, sizeof(Kept));
+      return;
+    }
+    kept_ = new (page) Kept(0);
+  }
+  ProcessId(const ProcessId&) = delete;
+  ProcessId& operator=(const ProcessId&) = delete;
+  ~ProcessId() {
+    if (kept_) munmap(kept_, sizeof(Kept));
+  }
+
+  pid_t get() const {
+    if (!kept_) return getpid();
+    pid_t known = kept_->load(std::memory_order_relaxed);
+    if (known == 0) kept_->store(known = getpid(), std::memory_order_relaxed);
+    return known;
+  }
+
+ private:
+  using Kept = std::atomic<pid_t>;
+
+  Kept* kept_ = nullptr;
 };
 
 struct SharedMutex {
   explicit SharedMutex(const char* mutex_name) : name(std::string(mutex_name).append(kObjectSuffix)) {}
 
   const std::string name;
-  std::atomic<Turns*> turns = new Turns(getpid());
+  const ProcessId process;
+  std::atomic<Turns*> turns = new Turns(process.get());
   Object object;
 };
 
@@ -382,6 +419,14 @@ bool is_still_named(const SharedMutex& mutex) {
   return identity_named(mutex.object.folder.get(), mutex.name) == mutex.object.identity;
 }
 
+// Whether the descriptor is still the object's, as the host may have closed every descriptor that it did not
+// know of, and the object still has a name, as it has none once it was removed or replaced. Moving it away
+// is left to the check of its name, which costs a second call of the system and is made once in a while.
+bool is_ours_and_named(const Object& object) {
+  struct stat status {};
+  return fstat(object.file, &status) == 0 && identity_of(status) == object.identity && status.st_nlink > 0;
+}
+
 // Takes the file lock for the thread whose turn it is. A round that finds the object gone, changed or
 // refusing locks looks for it again, and the wait goes on from where it was.
 WaitResult take_object(SharedMutex& mutex, pid_t process, Clock::time_point deadline) {
@@ -393,9 +438,8 @@ WaitResult take_object(SharedMutex& mutex, pid_t process, Clock::time_point dead
     if (object.file < 0 && !reopen(object, mutex.name, process) && !settle(mutex, process)) {
       return WaitResult::acquired;
     }
-    // The host may have closed every descriptor that it did not know of.
-    if (identity_of(object.file) != object.identity) {
-      forget_file(object, false);
+    if (!is_ours_and_named(object)) {
+      forget_file(object, identity_of(object.file) == object.identity);
       continue;
     }
     const LockOutcome outcome = lock_file(object.file, FileLock::exclusive, wait);
@@ -409,10 +453,14 @@ WaitResult take_object(SharedMutex& mutex, pid_t process, Clock::time_point dead
       forget_file(object);
       continue;
     }
-    if (round < kRounds && !is_still_named(mutex)) {
-      unlock_file(object.file);
-      forget_file(object);
-      continue;
+    const Clock::time_point now = Clock::now();
+    if (round < kRounds && now - object.name_checked >= kNameCheckInterval) {
+      object.name_checked = now;
+      if (!is_still_named(mutex)) {
+        unlock_file(object.file);
+        forget_file(object);
+        continue;
+      }
     }
     object.locked = true;
     return mark_held(object.file);
@@ -451,14 +499,14 @@ std::unique_ptr<NamedMutex> NamedMutex::open(const char* name) {
   std::unique_ptr<NamedMutex> mutex(new NamedMutex);
   auto* shared = new SharedMutex(name);
   mutex->native_ = shared;
-  settle(*shared, getpid());
+  settle(*shared, shared->process.get());
   return mutex;
 }
 
 NamedMutex::~NamedMutex() {
   if (!native_) return;
   SharedMutex& shared = shared_of(native_);
-  const pid_t process = getpid();
+  const pid_t process = shared.process.get();
   if (shared.object.opened_by == process) release_object(shared.object);
   forget_file(shared.object);
   if (Turns* turns = shared.turns.load(); turns->process == process) delete turns;
@@ -468,7 +516,7 @@ NamedMutex::~NamedMutex() {
 WaitResult NamedMutex::lock(std::chrono::milliseconds limit) {
   SharedMutex& shared = shared_of(native_);
   const Clock::time_point deadline = Clock::now() + limit;
-  const pid_t process = getpid();
+  const pid_t process = shared.process.get();
   Turns* turns = turns_of(shared, process, true);
   if (!turns) return WaitResult::failed;
   const std::thread::id caller = std::this_thread::get_id();
@@ -494,7 +542,7 @@ WaitResult NamedMutex::lock(std::chrono::milliseconds limit) {
 
 bool NamedMutex::unlock() {
   SharedMutex& shared = shared_of(native_);
-  Turns* turns = turns_of(shared, getpid(), false);
+  Turns* turns = turns_of(shared, shared.process.get(), false);
   if (!turns) return false;
   const std::lock_guard guard(turns->guard);
   if (turns->depth == 0 || turns->owner != std::this_thread::get_id()) return false;
