@@ -61,12 +61,17 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
   const int operation = (kind == FileLock::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const Clock::time_point start = Clock::now();
   bool has_turn = false;
+  bool first_try = true;
   LockOutcome outcome = LockOutcome::busy;
   for (std::chrono::microseconds pause = kFirstPause;; pause = std::min(2 * pause, kLongestPause)) {
     const Clock::time_point now = Clock::now();
     if (!has_turn && kind == FileLock::exclusive && now - wait.since >= kPatience)
       has_turn = claim_turn(descriptor);
-    const bool defers = !has_turn && now - start < kLongestDeference && another_has_turn(descriptor);
+    // None was there lately, so any made since is at most that old.
+    const bool none_lately = wait.claims_seen && first_try && now - *wait.claims_seen < kPatience;
+    const bool looks = !has_turn && !none_lately && now - start < kLongestDeference;
+    const bool defers = looks && another_has_turn(descriptor);
+    if (wait.claims_seen && looks && !defers) *wait.claims_seen = now;
     if (!defers) {
       outcome = flock(descriptor, operation) == 0 ? LockOutcome::locked : outcome_of_refusal(errno);
       if (outcome != LockOutcome::busy) break;
@@ -76,6 +81,7 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
       outcome = LockOutcome::replaced;
       break;
     }
+    first_try = false;
     std::this_thread::sleep_for(pause);
   }
   if (has_turn) give_up_turn(descriptor);

@@ -35,6 +35,10 @@ struct LockWait {
   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
   // Asked between tries, when it is given.
   std::function<bool()> is_replaced = nullptr;
+  // When given, when the caller last looked for another's claim on the file. A caller that takes the file
+  // often and finds it free then looks only once in a while: a claim is made after a wait that long, and
+  // holds the caller back from its next take on.
+  std::chrono::steady_clock::time_point* claims_seen = nullptr;
 };
 
 LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait);

@@ -108,6 +108,7 @@ struct Object {
   int slot = kNoSlot;
   Identity identity;
   Clock::time_point name_checked;
+  Clock::time_point claims_seen;
   pid_t opened_by = 0;
   bool locked = false;
   bool alone = false;  // No place was fit: only the process's threads take turns.
@@ -432,7 +433,8 @@ bool is_ours_and_named(const Object& object) {
 WaitResult take_object(SharedMutex& mutex, pid_t process, Clock::time_point deadline) {
   Object& object = mutex.object;
   if (object.opened_by != process) forget_file(object);
-  const LockWait wait{deadline, Clock::now(), [&mutex] { return !is_still_named(mutex); }};
+  const LockWait wait{deadline, Clock::now(), [&mutex] { return !is_still_named(mutex); },
+                      &object.claims_seen};
   for (int round = 1; round <= kRounds; ++round) {
     if (object.alone) return WaitResult::acquired;
     if (object.file < 0 && !reopen(object, mutex.name, process) && !settle(mutex, process)) {

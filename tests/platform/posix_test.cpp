@@ -92,6 +92,35 @@ TEST(NamedMutex, ProcessesThatRaceToCreateItShareOne) {
   munmap(count, sizeof(int));
 }
 
+// A process that takes the mutex call after call lets one that waits have it in time.
+TEST(NamedMutex, OneWhoWaitsGetsTheTurnFromOneWhoTakesItAgainAndAgain) {
+  using std::chrono::steady_clock;
+  const auto mutex = NamedMutex::open("Tzelko2_Fair_Mutex");
+  ASSERT_TRUE(mutex);
+  const pid_t greedy = fork();
+  if (greedy == 0) {
+    const auto own = NamedMutex::open("Tzelko2_Fair_Mutex");
+    for (const auto end = steady_clock::now() + std::chrono::seconds(3); steady_clock::now() < end;) {
+      if (own->lock(std::chrono::minutes(1)) != WaitResult::acquired) _exit(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      own->unlock();
+    }
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  steady_clock::duration longest{};
+  for (int turn = 0; turn < 20; ++turn) {
+    const auto start = steady_clock::now();
+    ASSERT_EQ(mutex->lock(std::chrono::seconds(10)), WaitResult::acquired);
+    longest = std::max(longest, steady_clock::now() - start);
+    mutex->unlock();
+  }
+  EXPECT_LT(longest, std::chrono::milliseconds(500));
+  int status = 0;
+  EXPECT_EQ(waitpid(greedy, &status, 0), greedy);
+  EXPECT_EQ(status, 0);
+}
+
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, const char* value) : name_(name) {
