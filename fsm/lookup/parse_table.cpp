@@ -112,13 +112,19 @@ CH_NODE* split_run(CH_NODE*& link, std::uint32_t length) {
   return link = head;
 }
 
+// The link to the child whose run begins with the byte, or to where such a child would go.
+CH_NODE** child_link(CH_NODE& node, unsigned char byte) {
+  CH_NODE** link = &node.children;
+  while (*link && (*link)->byte < byte) link = &(*link)->sibling;
+  return link;
+}
+
 // The node at the end of a spelling that goes on from a node with the bytes from `next` to `last`, made when
 // missing; null when out of memory. Those bytes lie in the room of the table's runs.
 CH_NODE* enter_spelling(PARSE_TABLE& table, CH_NODE* node, const unsigned char* next,
                         const unsigned char* last) {
   while (next != last) {
-    CH_NODE** link = &node->children;
-    while (*link && (*link)->byte < *next) link = &(*link)->sibling;
+    CH_NODE** link = child_link(*node, *next);
     if (!*link || (*link)->byte != *next) {
       CH_NODE* leaf = make_ch_node(NO_LABEL);
       if (!leaf) return nullptr;
@@ -175,6 +181,15 @@ NodeVector* make_ch_node_next() { return make_cell<NodeVector>(heaps.parse_vecto
 CH_NODE* get_ch_node_child(NodeVector& vector, unsigned char byte) {
   if (!vector[byte] && (vector[byte] = make_ch_node(NO_LABEL))) vector[byte]->byte = byte;
   return vector[byte];
+}
+
+CH_NODE* get_ch_node_child(NodeChildren children, unsigned char byte) {
+  CH_NODE** link = child_link(*children.parent, byte);
+  if (*link && (*link)->byte == byte) return (*link)->rest_length == 0 ? *link : split_run(*link, 0);
+  CH_NODE* child = make_ch_node(NO_LABEL);
+  if (!child) return nullptr;
+  *child = {.byte = byte, .sibling = *link};
+  return *link = child;
 }
 
 PARSE_TABLE* make_parse_table(NETWORK* net, const ALPHABET* alph, Side side) {

@@ -44,6 +44,16 @@ NodeVector* make_ch_node_next();
 // Makes the node when it is missing.
 CH_NODE* get_ch_node_child(NodeVector& vector, unsigned char byte);
 
+// Below the root, a node's children stand where a vector of the nodes one byte further would.
+struct NodeChildren {
+  CH_NODE* parent;
+};
+// Needs nothing made: get_ch_node_child makes a child when it is missing.
+inline NodeChildren get_ch_node_next(CH_NODE& node) { return {&node}; }
+// The node one byte below the parent, made with the id NO_LABEL when missing. A child whose run goes on
+// past that byte is split after it, which changes no reading of text. Null when out of memory.
+CH_NODE* get_ch_node_child(NodeChildren children, unsigned char byte);
+
 // The child whose run begins with the byte, or null.
 inline const CH_NODE* find_ch_node_child(const CH_NODE& node, unsigned char byte) {
   const CH_NODE* child = node.children;
