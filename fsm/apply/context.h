@@ -28,6 +28,7 @@ constexpr Side output_side_of(APPLY_DIRECTION direction) {
 struct APPLY_CONTEXT;
 struct APPLY_CONTEXT_VECTOR;
 class PathFilter;
+class ResultSink;
 
 // Gives the symbol at the input position, NO_LABEL at the end. A result of `failed` ends the run.
 using InputReader = ReadResult (*)(LABEL_ID& symbol, APPLY_CONTEXT& context);
@@ -75,7 +76,8 @@ struct APPLY_CONTEXT {
 
   // The output.
   OutputFunction output_function = nullptr;
-  std::size_t result_count = 0;  // Calls of the output function in the last run.
+  ResultSink* result_sink = nullptr;  // Set by the caller for a run of offer_io_sequence (output.h).
+  std::size_t result_count = 0;       // Calls of the output function in the last run.
   std::unique_ptr<IO_SEQUENCE> cascade_output;
   std::unique_ptr<IO_SEQ_TABLE> results;
   Owner<STATE, free_solution_subtree> solution_tree;
@@ -92,6 +94,7 @@ struct APPLY_CONTEXT_VECTOR {
   std::vector<std::unique_ptr<APPLY_CONTEXT>> contexts;
   int current_level = kNotRunning;
   std::size_t total = 0;  // Calls of the last level's output function in the last run.
+  bool ended = false;     // An output function has ended the run before the search was done.
 };
 
 // Makes or empties the records of a context, itself made when null is given. Returns null on failure.
