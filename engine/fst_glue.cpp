@@ -4,6 +4,7 @@
 #include "engine/trigrams.h"
 #include "fsm/apply/path_filter.h"
 #include "platform/encoding.h"
+#include "platform/scope_exit.h"
 #include "xfbase/fst_strategy_apply.h"
 #include "xfbase/fst_utils.h"
 #include "xfbase/layer.h"
@@ -90,6 +91,12 @@ const XFUnicodeString* ToInput(std::string_view word, XFUnicodeString& input) {
   return &input;
 }
 
+// What one long word or result grew goes back after the call; the usual ones fit.
+void ShrinkAfterwards(XFUnicodeString& buffer) {
+  constexpr std::uint32_t kKeptUnits = 1024;
+  if (buffer.capacity > kKeptUnits) XFUnicodeStringDestroy(&buffer);
+}
+
 }  // namespace
 
 platform::CriticalSection* CreateFstLock() { return new (std::nothrow) platform::CriticalSection; }
@@ -160,6 +167,7 @@ FstResult DeleteFstStrategy(XFFstStrategyApply* strategy) {
 std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word) {
   if (!strategy) return 0;
   const FstLockGuard guard(*glue.lock);
+  const platform::ScopeExit shrink([] { ShrinkAfterwards(glue.input); });
   return XFFstStrategyApplyCountUp(strategy, ToInput(word, glue.input));
 }
 
@@ -167,6 +175,7 @@ std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::str
                               std::string_view word, FstDirection direction) {
   if (!strategy) return 0;
   const FstLockGuard guard(*glue.lock);
+  const platform::ScopeExit shrink([] { ShrinkAfterwards(glue.input); });
   const auto apply = direction == FstDirection::kUp ? XFFstStrategyApplyUp : XFFstStrategyApplyDown;
   const Owned<XFVector> found{apply(strategy, ToInput(word, glue.input))};
   for (const XFUnicodeString& result : XFVectorElements<const XFUnicodeString>(found.get())) {
@@ -192,6 +201,10 @@ bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
   if (!strategy) return false;
   // The test may take the lock again.
   const FstLockGuard guard(*glue.lock);
+  const platform::ScopeExit shrink([] {
+    ShrinkAfterwards(glue.tested_input);
+    ShrinkAfterwards(glue.result);
+  });
   std::optional<PrefixFilter> filter;
   if (prefix_test) filter.emplace(prefix_test);
   // The test runs inside the layer, which takes any exception for its own failure; it is carried past.

@@ -6,6 +6,8 @@
 
 #pragma once
 
+#include <cstdint>
+
 #include "fsm/apply/io_sequence.h"
 #include "fsm/apply/moves.h"
 #include "fsm/apply/solution_tree.h"
@@ -95,6 +97,9 @@ struct APPLY_CONTEXT_VECTOR {
   int current_level = kNotRunning;
   std::size_t total = 0;  // Calls of the last level's output function in the last run.
   bool ended = false;     // An output function has ended the run before the search was done.
+  // The growth_count() of the last shrink; when it is the same, no record of the contexts has grown since.
+  static constexpr std::size_t kNeverShrunk = SIZE_MAX;
+  std::size_t shrunk_at = kNeverShrunk;
 };
 
 // Makes or empties the records of a context, itself made when null is given. Returns null on failure.
@@ -112,6 +117,13 @@ APPLY_CONTEXT_VECTOR* create_apply_context_vector(const NV& nv, OutputFunction o
 // Replaces the template's owner by a new vector for its networks and direction.
 APPLY_CONTEXT_VECTOR* remake_apply_context_vector(APPLY_CONTEXT& model, OutputFunction output_function);
 void reset_apply_context_vector(APPLY_CONTEXT_VECTOR& vector);
+// Gives back what the records of the contexts grew beyond a small bound in the last run, results and
+// solution trees among them. So it comes after every run, once its results have been read. When nothing has
+// grown since it last came, it costs one comparison.
+void shrink_grown_apply_contexts(APPLY_CONTEXT_VECTOR& vector);
+inline void shrink_apply_context_vector(APPLY_CONTEXT_VECTOR& vector) {
+  if (vector.shrunk_at != growth_count()) shrink_grown_apply_contexts(vector);
+}
 // Contexts must go before the library is reclaimed.
 void free_apply_context_vector(APPLY_CONTEXT_VECTOR* vector);
 

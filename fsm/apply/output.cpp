@@ -160,7 +160,10 @@ std::optional<LABEL_ID> choose_tree_symbol(PairedArc arc, const APPLY_CONTEXT& c
 }
 
 void record_other_output(PairedArc arc, const APPLY_CONTEXT& context, IO_SEQUENCE& target) {
-  if (target.other_count == target.others.size()) target.others.emplace_back();
+  if (target.other_count == target.others.size()) {
+    note_growth();
+    target.others.emplace_back();
+  }
   OtherOutput& output = target.others[target.other_count];
   output.position = target.symbols.length;
   output.stood_for = arc.consumed;

@@ -128,8 +128,11 @@ bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direct
 }
 
 XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeString* input) {
-  const bool ran = context && XFFstComposeApplyTraverse(*context, input, XFFstWanted::kResults);
-  return ran ? XFFstComposeApplyResults(*context) : nullptr;
+  if (!context) return nullptr;
+  if (XFFstComposeApplyTraverse(*context, input, XFFstWanted::kResults))
+    return XFFstComposeApplyResults(*context);
+  XFFstComposeApplyShrink(*context);
+  return nullptr;
 }
 
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
@@ -170,7 +173,8 @@ std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context
   });
 }
 
-XFVector* XFFstComposeApplyResults(const fsm::APPLY_CONTEXT& context) {
+XFVector* XFFstComposeApplyResults(fsm::APPLY_CONTEXT& context) {
+  const platform::ScopeExit shrink([&] { XFFstComposeApplyShrink(context); });
   const fsm::APPLY_CONTEXT& last = context.owner->last();
   if (!BuildsTree(last)) return XFFstComposeApplySequenceResults(last.results->used());
   if (last.results->count == 0) return nullptr;
@@ -180,6 +184,10 @@ XFVector* XFFstComposeApplyResults(const fsm::APPLY_CONTEXT& context) {
       results && prefix &&
       XFFstComposeApplyTreeResults(*last.solution_tree, results.get(), prefix.get(), 0) == kXFOk;
   return complete ? results.release() : nullptr;
+}
+
+void XFFstComposeApplyShrink(fsm::APPLY_CONTEXT& context) {
+  if (context.owner) fsm::shrink_apply_context_vector(*context.owner);
 }
 
 fsm::ReadResult XFFstComposeApplyReadSymbol(fsm::LABEL_ID& symbol, fsm::APPLY_CONTEXT& context) {

@@ -74,12 +74,17 @@ bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direct
 // need no room but one result's, and after it from one that keeps distinct results. It may end the run only
 // where the template is quiet, and the number is then of the results until then; what it throws is a
 // failure of the run.
+//
+// What a run grows beyond a small bound goes back after it: at the end of the second half, and through
+// XFFstComposeApplyShrink where the caller reads no results.
 enum class XFFstWanted { kResults, kCount };
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
                                                      const XFUnicodeString* input, XFFstWanted wanted,
                                                      fsm::PathFilter* filter = nullptr,
                                                      fsm::ResultSink* sink = nullptr);
-XFVector* XFFstComposeApplyResults(const fsm::APPLY_CONTEXT& context);
+XFVector* XFFstComposeApplyResults(fsm::APPLY_CONTEXT& context);
+// Gives back what the template's contexts grew beyond a small bound, with the results that they hold.
+void XFFstComposeApplyShrink(fsm::APPLY_CONTEXT& context);
 
 // The first level's input reader.
 fsm::ReadResult XFFstComposeApplyReadSymbol(fsm::LABEL_ID& symbol, fsm::APPLY_CONTEXT& context);

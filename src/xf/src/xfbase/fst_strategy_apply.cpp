@@ -112,8 +112,11 @@ Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XF
     const std::optional count =
         context ? XFFstComposeApplyTraverse(*context, input, wanted, filtered ? filter : nullptr, test)
                 : std::nullopt;
+    const bool answers = count && *count > 0;
+    // Results to be read go back once they have been.
+    if (context && !(answers && wanted == XFFstWanted::kResults && !test)) XFFstComposeApplyShrink(*context);
     if (!count) return {.failed = true};
-    if (*count > 0) return {context, *count};
+    if (answers) return {context, *count};
   }
   return {};
 }
