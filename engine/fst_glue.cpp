@@ -4,6 +4,7 @@
 #include "engine/trigrams.h"
 #include "fsm/apply/path_filter.h"
 #include "platform/encoding.h"
+#include "platform/scope_exit.h"
 #include "xfbase/fst_strategy_apply.h"
 #include "xfbase/fst_utils.h"
 #include "xfbase/layer.h"
@@ -14,8 +15,10 @@ struct Glue {
   platform::CriticalSection* lock = nullptr;
   bool layer_started = false;
   bool engine_started = false;
-  // Kept from word to word.
+  // Kept from word to word. The test of AnyFstResult may count results while the word that it tests is
+  // still being read, so that word has an input of its own.
   XFUnicodeString input = {};
+  XFUnicodeString tested_input = {};
   XFUnicodeString result = {};
   // Each symbol as a result shows it, in Windows-1252; empty until needed. No symbol shows as nothing. Held
   // by pointer, since a host may check after statics are destroyed.
@@ -78,14 +81,20 @@ const std::string& PrefixFilter::Rendered(fsm::LABEL_ID symbol) {
   return text;
 }
 
-const XFUnicodeString* ToInput(std::string_view word) {
-  XFUnicodeString& input = glue.input;
+// Gives the word to the layer in the buffer; null, as for a word that the layer refuses, when out of memory.
+const XFUnicodeString* ToInput(std::string_view word, XFUnicodeString& input) {
   if (XFUnicodeStringEnsure(&input, XFCount(word.size())) != kXFOk) return nullptr;
   *std::ranges::transform(word, input.units, [](char byte) {
      return platform::from_windows_1252(byte);
    }).out = 0;
   input.length = XFCount(word.size());
   return &input;
+}
+
+// What one long word or result grew goes back after the call; the usual ones fit.
+void ShrinkAfterwards(XFUnicodeString& buffer) {
+  constexpr std::uint32_t kKeptUnits = 1024;
+  if (buffer.capacity > kKeptUnits) XFUnicodeStringDestroy(&buffer);
 }
 
 }  // namespace
@@ -111,6 +120,7 @@ FstResult InitFstLayer() {
 void TerminateFstLayer() {
   if (!glue.layer_started) return;
   XFUnicodeStringDestroy(&glue.input);
+  XFUnicodeStringDestroy(&glue.tested_input);
   XFUnicodeStringDestroy(&glue.result);
   delete glue.rendered;
   XFFstTerminate();
@@ -157,15 +167,17 @@ FstResult DeleteFstStrategy(XFFstStrategyApply* strategy) {
 std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word) {
   if (!strategy) return 0;
   const FstLockGuard guard(*glue.lock);
-  return XFFstStrategyApplyCountUp(strategy, ToInput(word));
+  const platform::ScopeExit shrink([] { ShrinkAfterwards(glue.input); });
+  return XFFstStrategyApplyCountUp(strategy, ToInput(word, glue.input));
 }
 
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,
                               std::string_view word, FstDirection direction) {
   if (!strategy) return 0;
   const FstLockGuard guard(*glue.lock);
+  const platform::ScopeExit shrink([] { ShrinkAfterwards(glue.input); });
   const auto apply = direction == FstDirection::kUp ? XFFstStrategyApplyUp : XFFstStrategyApplyDown;
-  const Owned<XFVector> found{apply(strategy, ToInput(word))};
+  const Owned<XFVector> found{apply(strategy, ToInput(word, glue.input))};
   for (const XFUnicodeString& result : XFVectorElements<const XFUnicodeString>(found.get())) {
     const Owned<XFUnicodeString> text{XFFstLabelStringToText(&result)};
     if (!text) throw std::bad_alloc();
@@ -187,15 +199,30 @@ std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std:
 bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
                   const std::function<bool(std::string_view)>& test, const PrefixTest& prefix_test) {
   if (!strategy) return false;
-  // The test may apply another strategy, and so take this lock again.
+  // The test may take the lock again.
   const FstLockGuard guard(*glue.lock);
+  const platform::ScopeExit shrink([] {
+    ShrinkAfterwards(glue.tested_input);
+    ShrinkAfterwards(glue.result);
+  });
   std::optional<PrefixFilter> filter;
   if (prefix_test) filter.emplace(prefix_test);
-  const auto results = XFFstStrategyApplySequencesUp(strategy, ToInput(word), filter ? &*filter : nullptr);
-  return std::ranges::any_of(results, [&](const fsm::IO_SEQUENCE& result) {
-    if (XFFstLabelsToText(result.symbols.items(), glue.result) != kXFOk) throw std::bad_alloc();
-    WorkBuffer bytes(glue.result.length);
-    platform::to_windows_1252(XFUnicodeStringView(&glue.result), bytes.room().data());
-    return test({bytes.room().data(), glue.result.length});
-  });
+  // The test runs inside the layer, which takes any exception for its own failure; it is carried past.
+  std::exception_ptr failure;
+  const bool passed = XFFstStrategyApplyAnyUp(
+      strategy, ToInput(word, glue.tested_input),
+      [&](std::span<const fsm::LABEL_ID> symbols) {
+        try {
+          if (XFFstLabelsToText(symbols, glue.result) != kXFOk) throw std::bad_alloc();
+          WorkBuffer bytes(glue.result.length);
+          platform::to_windows_1252(XFUnicodeStringView(&glue.result), bytes.room().data());
+          return test({bytes.room().data(), glue.result.length});
+        } catch (...) {
+          failure = std::current_exception();
+          return true;
+        }
+      },
+      filter ? &*filter : nullptr);
+  if (failure) std::rethrow_exception(failure);
+  return passed;
 }

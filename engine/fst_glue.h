@@ -59,9 +59,10 @@ struct PrefixMark {
 };
 using PrefixTest = std::function<PrefixVerdict(std::string_view beginning, PrefixMark& mark)>;
 
-// Whether the test holds for one of the upward results, which are tried in order and not kept. The test may
-// count the results of another strategy: the engine's lock is then entered again, by the thread that holds
-// it. The prefix test, when given, must say kFails of a beginning only when the test fails for every result
-// that begins so; where it is exact, the search then leaves out the paths that write such a beginning.
+// Whether the test holds for one of the upward results, which are tried in order as they are found, and not
+// kept. The test may count the results of another strategy, but not test them: the engine's lock is then
+// entered again, by the thread that holds it. The prefix test, when given, must say kFails of a beginning
+// only when the test fails for every result that begins so; where it is exact, the search then leaves out the
+// paths that write such a beginning.
 bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
                   const std::function<bool(std::string_view)>& test, const PrefixTest& prefix_test = {});

@@ -16,7 +16,8 @@ constexpr WordType TypeDigitToCode(char32_t digit) {
 }
 
 // An analysis by network 'b' begins with a key, which ends at a '/' or a '+'. In a compound, "+-+" and a
-// second key follow. Returns the number of keys.
+// second key follow. Returns the number of keys. VerifierUserLexicon::JudgeBeginning mirrors this, and must
+// change with it.
 int SplitAnalysisKeys(std::string_view analysis, std::string_view& first, std::string_view& second);
 
 namespace Morva {
@@ -81,8 +82,12 @@ class VerifierUserLexicon final : public Verifier {
     return changed;
   }
   const KeyTree& Tree() const;
+  // Mirrors SplitAnalysisKeys and AcceptsCompound, for the beginnings of analyses: each of the three must
+  // change with the other two.
   static PrefixVerdict JudgeBeginning(const KeyTree& tree, std::string_view beginning, PrefixMark& mark,
                                       bool has_linked);
+  // JudgeBeginning mirrors which compounds this lets stand on keys that the linked verifier knows: the two
+  // change together.
   bool AcceptsCompound(std::string_view first, std::string_view second) const;
   bool IsKnown(std::string_view key) const;
 

@@ -14,6 +14,9 @@ namespace {
 constexpr int kVectorCapacity = 80;
 constexpr int kSequenceCapacity = 10;
 constexpr std::size_t kInputRoom = 2000;
+// What a context keeps of its records between runs, in slots of each: room for the paths, agendas and
+// outputs of any word that the layer above takes.
+constexpr std::size_t kKeptSlots = 1024;
 
 template <class T, class Reset, class... Arguments>
 bool make_or_reset(std::unique_ptr<T>& field, Reset reset, T* (*make)(Arguments...), Arguments... arguments) {
@@ -149,6 +152,22 @@ void reset_apply_context(APPLY_CONTEXT& context) {
 
 void free_apply_context(APPLY_CONTEXT* context) { delete context; }
 
+namespace {
+
+// The scratch space is left alone, since nothing of the system fills it.
+void shrink_apply_context(APPLY_CONTEXT& context) {
+  shrink_io_seq_table(*context.results);
+  reset_apply_context(context);
+  shrink_io_sequence(*context.input, kInputRoom);
+  shrink_io_sequence(*context.cascade_output, kKeptSlots);
+  context.path_labels->shrink(kKeptSlots, NO_LABEL);
+  context.search.arc_stack.shrink(kKeptSlots);
+  context.search.agenda.shrink(kKeptSlots);
+  context.search.found.shrink(kKeptSlots);
+}
+
+}  // namespace
+
 APPLY_CONTEXT_VECTOR* create_apply_context_vector(const NV& nv, OutputFunction output_function,
                                                   APPLY_DIRECTION direction, const APPLY_CONTEXT& model) {
   return allocating("create_apply_context_vector", [&]() -> APPLY_CONTEXT_VECTOR* {
@@ -172,6 +191,11 @@ APPLY_CONTEXT_VECTOR* remake_apply_context_vector(APPLY_CONTEXT& model, OutputFu
 
 void reset_apply_context_vector(APPLY_CONTEXT_VECTOR& vector) {
   for (const std::unique_ptr<APPLY_CONTEXT>& context : vector.contexts) reset_apply_context(*context);
+}
+
+void shrink_grown_apply_contexts(APPLY_CONTEXT_VECTOR& vector) {
+  for (const std::unique_ptr<APPLY_CONTEXT>& context : vector.contexts) shrink_apply_context(*context);
+  vector.shrunk_at = growth_count();
 }
 
 void free_apply_context_vector(APPLY_CONTEXT_VECTOR* vector) { delete vector; }

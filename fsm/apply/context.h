@@ -6,6 +6,8 @@
 
 #pragma once
 
+#include <cstdint>
+
 #include "fsm/apply/io_sequence.h"
 #include "fsm/apply/moves.h"
 #include "fsm/apply/solution_tree.h"
@@ -28,6 +30,7 @@ constexpr Side output_side_of(APPLY_DIRECTION direction) {
 struct APPLY_CONTEXT;
 struct APPLY_CONTEXT_VECTOR;
 class PathFilter;
+class ResultSink;
 
 // Gives the symbol at the input position, NO_LABEL at the end. A result of `failed` ends the run.
 using InputReader = ReadResult (*)(LABEL_ID& symbol, APPLY_CONTEXT& context);
@@ -75,7 +78,8 @@ struct APPLY_CONTEXT {
 
   // The output.
   OutputFunction output_function = nullptr;
-  std::size_t result_count = 0;  // Calls of the output function in the last run.
+  ResultSink* result_sink = nullptr;  // Set by the caller for a run of offer_io_sequence (output.h).
+  std::size_t result_count = 0;       // Calls of the output function in the last run.
   std::unique_ptr<IO_SEQUENCE> cascade_output;
   std::unique_ptr<IO_SEQ_TABLE> results;
   Owner<STATE, free_solution_subtree> solution_tree;
@@ -92,6 +96,10 @@ struct APPLY_CONTEXT_VECTOR {
   std::vector<std::unique_ptr<APPLY_CONTEXT>> contexts;
   int current_level = kNotRunning;
   std::size_t total = 0;  // Calls of the last level's output function in the last run.
+  bool ended = false;     // An output function has ended the run before the search was done.
+  // The growth_count() of the last shrink; when it is the same, no record of the contexts has grown since.
+  static constexpr std::size_t kNeverShrunk = SIZE_MAX;
+  std::size_t shrunk_at = kNeverShrunk;
 };
 
 // Makes or empties the records of a context, itself made when null is given. Returns null on failure.
@@ -109,6 +117,13 @@ APPLY_CONTEXT_VECTOR* create_apply_context_vector(const NV& nv, OutputFunction o
 // Replaces the template's owner by a new vector for its networks and direction.
 APPLY_CONTEXT_VECTOR* remake_apply_context_vector(APPLY_CONTEXT& model, OutputFunction output_function);
 void reset_apply_context_vector(APPLY_CONTEXT_VECTOR& vector);
+// Gives back what the records of the contexts grew beyond a small bound in the last run, results and
+// solution trees among them. So it comes after every run, once its results have been read. When nothing has
+// grown since it last came, it costs one comparison.
+void shrink_grown_apply_contexts(APPLY_CONTEXT_VECTOR& vector);
+inline void shrink_apply_context_vector(APPLY_CONTEXT_VECTOR& vector) {
+  if (vector.shrunk_at != growth_count()) shrink_grown_apply_contexts(vector);
+}
 // Contexts must go before the library is reclaimed.
 void free_apply_context_vector(APPLY_CONTEXT_VECTOR* vector);
 

@@ -35,11 +35,16 @@ inline void reset_io_sequence(IO_SEQUENCE& sequence) {
   reset_lab_vector(sequence.symbols);
   sequence.other_count = 0;
 }
+// Resets the sequence and gives back what it grew beyond `most` symbols, and beyond a few records of OTHER.
+void shrink_io_sequence(IO_SEQUENCE& sequence, std::size_t most);
 
-// One sequence for each result. Those past the count are kept for the next run.
+// One sequence for each result. Those past the count are kept for the next run, up to a bound.
 struct IO_SEQ_TABLE {
   static constexpr std::size_t kFirstCapacity = 5;
   static constexpr std::size_t kSequenceLength = 20;
+  // What shrink_io_seq_table keeps: enough for the results of an ordinary word.
+  static constexpr std::size_t kKeptCapacity = 64;
+  static constexpr std::size_t kKeptLength = 256;
 
   std::span<const IO_SEQUENCE> used() const { return {items.data(), count}; }
 
@@ -50,6 +55,11 @@ struct IO_SEQ_TABLE {
 IO_SEQ_TABLE* MAKE_IO_SEQ_TABLE();
 void free_io_seq_table(IO_SEQ_TABLE* table);
 void reset_io_seq_table(IO_SEQ_TABLE& table);
+// Resets the table and gives back what it grew beyond the kept capacity and length. It looks only at the
+// sequences of the last run, so it comes after each run, before anything else resets the table. Needs no
+// memory that may be gone: a table whose first sequences cannot be made again is left with none, and grows
+// at its next use.
+void shrink_io_seq_table(IO_SEQ_TABLE& table);
 // Makes the sequence at the count exist and be empty. Returns false when out of memory.
 bool ASSURE_IO_SEQ_TABLE_SPACE(IO_SEQ_TABLE& table);
 

@@ -112,15 +112,18 @@ bool add_path(APPLY_CONTEXT& context) {
   return net.vector_heap ? add_path_vectorized(context) : add_path_standard(context);
 }
 
+// Into the result table's sequence at its count.
+bool copy_result(APPLY_CONTEXT& context) {
+  if (!ASSURE_IO_SEQ_TABLE_SPACE(*context.results)) return false;
+  LAB_VECTOR& symbols = next_result(context).symbols;
+  if (!ASSURE_LAB_VECT_SPACE(symbols, context.path_labels->length)) return false;
+  return copy_plain_path(context, symbols) || copy_path(context, append_to_result_sequence);
+}
+
 }  // namespace
 
 void collect_io_sequence(APPLY_CONTEXT& context) {
-  if (!ASSURE_IO_SEQ_TABLE_SPACE(*context.results)) return;
-  LAB_VECTOR& symbols = next_result(context).symbols;
-  if (!ASSURE_LAB_VECT_SPACE(symbols, context.path_labels->length)) return;
-  if (copy_plain_path(context, symbols) || copy_path(context, append_to_result_sequence)) {
-    ++context.results->count;
-  }
+  if (copy_result(context)) ++context.results->count;
 }
 
 void add_to_solution_tree(APPLY_CONTEXT& context) {
@@ -132,6 +135,12 @@ void add_to_solution_tree(APPLY_CONTEXT& context) {
 }
 
 void count_path(APPLY_CONTEXT&) {}
+
+void offer_io_sequence(APPLY_CONTEXT& context) {
+  if (copy_result(context) && context.result_sink->take(next_result(context)) && context.owner) {
+    context.owner->ended = true;
+  }
+}
 
 bool collect_cascade_sequence(APPLY_CONTEXT& context) {
   reset_io_sequence(*context.cascade_output);
@@ -151,7 +160,10 @@ std::optional<LABEL_ID> choose_tree_symbol(PairedArc arc, const APPLY_CONTEXT& c
 }
 
 void record_other_output(PairedArc arc, const APPLY_CONTEXT& context, IO_SEQUENCE& target) {
-  if (target.other_count == target.others.size()) target.others.emplace_back();
+  if (target.other_count == target.others.size()) {
+    note_growth();
+    target.others.emplace_back();
+  }
   OtherOutput& output = target.others[target.other_count];
   output.position = target.symbols.length;
   output.stood_for = arc.consumed;

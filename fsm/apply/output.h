@@ -10,11 +10,25 @@
 
 namespace fsm {
 
+// Takes the results of a run one at a time, in the order in which they are found, where a result table would
+// hold them all.
+class ResultSink {
+ public:
+  // The result is valid only during the call. Returns whether the run may end here.
+  virtual bool take(const IO_SEQUENCE& result) = 0;
+
+ protected:
+  ~ResultSink() = default;
+};
+
 // Output functions. The first adds every path to the result table. The second adds each distinct output once,
-// to the solution tree and the result table. The third leaves only the counts of a run.
+// to the solution tree and the result table. The third leaves only the counts of a run. The fourth hands
+// each path's output to the context's sink, in one sequence of the result table that it reuses, and ends the
+// run when the sink says so.
 void collect_io_sequence(APPLY_CONTEXT& context);
 void add_to_solution_tree(APPLY_CONTEXT& context);
 void count_path(APPLY_CONTEXT& context);
+void offer_io_sequence(APPLY_CONTEXT& context);
 
 // Makes the path's output the context's cascade output.
 bool collect_cascade_sequence(APPLY_CONTEXT& context);

@@ -3,6 +3,16 @@
 // Cutting a path is exact only on a network whose input side has no loop that consumes nothing: the search
 // would otherwise have met that loop, and said so, down a path that it no longer takes. A caller therefore
 // gives a filter only to a run on a network of which input_may_loop_silently is false.
+//
+// The one filter of the system is used only where every layer lets it through:
+// - the user-lexicon verifier gives a prefix test of its keys, unless it has no memory for their tree
+//   (VerifierUserLexicon::Check);
+// - the engine's glue makes the filter of it, for an apply up (AnyFstResult);
+// - the strategy hands it on only when it has one step, since with fewer results a step might not be the
+//   one that answers (fst_strategy_apply.cpp);
+// - the step gives it to a run only when its template has one network, and that network is quiet as above,
+//   as decided at the first run that asks (XFFstComposeApplyTakesFilter);
+// - the search asks it before each move of that network's path.
 
 #pragma once
 

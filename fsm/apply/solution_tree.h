@@ -1,6 +1,10 @@
 // A solution tree holds each distinct output once: a trie of states and arcs in which a final state ends a
 // result. A state's newest arc comes first. The tree is as deep as a result is long, so nothing here
 // recurses.
+//
+// The root is a state of the library's heap, made by ALLOC_STATE; what lies below it comes from two heaps of
+// the trees' own. When a prune leaves no tree holding anything and those heaps have grown beyond their first
+// blocks, they go back to the system, and are made again at the next use.
 
 #pragma once
 
@@ -14,8 +18,8 @@ namespace fsm {
 // Moves to the child for a symbol, making it if need be. Returns false when out of memory.
 bool solution_tree_child(LABEL_ID symbol, STATE*& node);
 
-// Frees a state and all below it. Null is ignored.
-void free_solution_subtree(STATE* state);
+// Frees a root and all below it. Null is ignored.
+void free_solution_subtree(STATE* root);
 // Leaves the root without arcs and not final.
 void prune_solution_tree(STATE& root);
 

@@ -151,7 +151,8 @@ class Traversal {
         loop_test_(loop_test),
         path_(context.search.arc_stack),
         agenda_(context.search.agenda),
-        filter_(context.path_filter) {}
+        filter_(context.path_filter),
+        ended_(context.owner ? &context.owner->ended : &kNeverEnded) {}
   Traversal(const Traversal&) = delete;
 
   ~Traversal() {
@@ -202,6 +203,7 @@ class Traversal {
     return put_off(moves.others);
   }
 
+  // Returns false when out of memory, or when the output function has ended the run.
   bool report_path() {
     LAB_VECTOR& labels = *context_.path_labels;
     reset_lab_vector(labels);
@@ -210,7 +212,7 @@ class Traversal {
     labels.length = path_.length;
     context_.output_function(context_);
     ++result_count_;
-    return true;
+    return !*ended_;
   }
 
   bool put_off(std::span<const Move> moves) {
@@ -277,6 +279,8 @@ class Traversal {
   GrowingArray<Move>& path_;
   GrowingArray<Choice>& agenda_;
   PathFilter* const filter_;
+  static constexpr bool kNeverEnded = false;
+  const bool* const ended_;  // By the output function.
   std::size_t result_count_ = 0;
   bool saw_loop_ = false;
 };
@@ -313,6 +317,7 @@ std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
 std::size_t apply_context_vector(APPLY_CONTEXT_VECTOR& vector) {
   vector.total = 0;
   vector.current_level = APPLY_CONTEXT_VECTOR::kNotRunning;
+  vector.ended = false;
   if (!vector.contexts.empty()) recurse_depth_1st_apply(vector.first());
   return vector.total;
 }

@@ -8,7 +8,8 @@
 
 namespace fsm {
 
-// Runs the whole cascade on the first context's input and returns the number of results.
+// Runs the whole cascade on the first context's input and returns the number of results. An output function
+// that ends the run (offer_io_sequence) leaves the number of those found until then.
 std::size_t apply_context_vector(APPLY_CONTEXT_VECTOR& vector);
 
 // Runs the next level of the context's vector: the first when none is running, and otherwise the one after

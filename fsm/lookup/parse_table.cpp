@@ -1,6 +1,7 @@
 #include "fsm/lookup/parse_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -71,8 +72,18 @@ void free_runs(RUN_BLOCK* block) {
   while (block) delete std::exchange(block, block->next);
 }
 
-// Room for the bytes of a spelling at the end of the table's runs, or null after "Out of memory".
-unsigned char* run_room(PARSE_TABLE& table, std::size_t size) {
+// The spare room of the newest block of runs, into which a spelling is written and from which it is entered.
+// A new leaf keeps the end of the spelling by moving it to the front of the room, over bytes that may belong
+// to the spelling. That is sound because it happens at most once for a spelling, as its last step, and
+// nothing takes room between the writing and the keeping: keep_run asserts both.
+struct SpellingRoom {
+  RUN_BLOCK* block = nullptr;
+  unsigned char* start = nullptr;
+  bool kept = false;
+};
+
+// Room for a spelling of `size` bytes at the end of the table's runs; no room after "Out of memory".
+SpellingRoom run_room(PARSE_TABLE& table, std::size_t size) {
   RUN_BLOCK* block = table.runs;
   if (!block || block->size - block->used < size) {
     const std::size_t block_size = std::max(size, kRunBlockSize);
@@ -80,19 +91,22 @@ unsigned char* run_room(PARSE_TABLE& table, std::size_t size) {
     block = bytes ? new (std::nothrow) RUN_BLOCK{std::move(bytes), block_size, 0, table.runs} : nullptr;
     if (!block) {
       out_of_memory_error("make_ch_node");
-      return nullptr;
+      return {};
     }
     table.runs = block;
   }
-  return block->bytes.get() + block->used;
+  return {block, block->bytes.get() + block->used};
 }
 
 // Keeps the bytes from `first` to `last` of the room, as its first bytes, and returns where they now are.
-const unsigned char* keep_run(PARSE_TABLE& table, const unsigned char* first, const unsigned char* last) {
-  unsigned char* kept = table.runs->bytes.get() + table.runs->used;
-  std::memmove(kept, first, last - first);
-  table.runs->used += last - first;
-  return kept;
+const unsigned char* keep_run([[maybe_unused]] const PARSE_TABLE& table, SpellingRoom& room,
+                              const unsigned char* first, const unsigned char* last) {
+  assert(!room.kept && table.runs == room.block && room.block->bytes.get() + room.block->used == room.start);
+  assert(room.start <= first && first <= last && last <= room.block->bytes.get() + room.block->size);
+  room.kept = true;
+  std::memmove(room.start, first, last - first);
+  room.block->used += last - first;
+  return room.start;
 }
 
 // Ends the run of the node at a link after `length` bytes, in a new node that takes the node as its only
@@ -112,19 +126,25 @@ CH_NODE* split_run(CH_NODE*& link, std::uint32_t length) {
   return link = head;
 }
 
+// The link to the child whose run begins with the byte, or to where such a child would go.
+CH_NODE** child_link(CH_NODE& node, unsigned char byte) {
+  CH_NODE** link = &node.children;
+  while (*link && (*link)->byte < byte) link = &(*link)->sibling;
+  return link;
+}
+
 // The node at the end of a spelling that goes on from a node with the bytes from `next` to `last`, made when
-// missing; null when out of memory. Those bytes lie in the room of the table's runs.
-CH_NODE* enter_spelling(PARSE_TABLE& table, CH_NODE* node, const unsigned char* next,
+// missing; null when out of memory. Those bytes lie in the room, of which a new leaf keeps its run.
+CH_NODE* enter_spelling(PARSE_TABLE& table, SpellingRoom& room, CH_NODE* node, const unsigned char* next,
                         const unsigned char* last) {
   while (next != last) {
-    CH_NODE** link = &node->children;
-    while (*link && (*link)->byte < *next) link = &(*link)->sibling;
+    CH_NODE** link = child_link(*node, *next);
     if (!*link || (*link)->byte != *next) {
       CH_NODE* leaf = make_ch_node(NO_LABEL);
       if (!leaf) return nullptr;
       *leaf = {.byte = *next,
                .rest_length = static_cast<std::uint32_t>(last - next - 1),
-               .rest = keep_run(table, next + 1, last),
+               .rest = keep_run(table, room, next + 1, last),
                .sibling = *link};
       return *link = leaf;
     }
@@ -177,6 +197,15 @@ CH_NODE* get_ch_node_child(NodeVector& vector, unsigned char byte) {
   return vector[byte];
 }
 
+CH_NODE* get_ch_node_child(NodeChildren children, unsigned char byte) {
+  CH_NODE** link = child_link(*children.parent, byte);
+  if (*link && (*link)->byte == byte) return (*link)->rest_length == 0 ? *link : split_run(*link, 0);
+  CH_NODE* child = make_ch_node(NO_LABEL);
+  if (!child) return nullptr;
+  *child = {.byte = byte, .sibling = *link};
+  return *link = child;
+}
+
 PARSE_TABLE* make_parse_table(NETWORK* net, const ALPHABET* alph, Side side) {
   if (net) alph = LABEL_TO_BINARY(SIGMA(*net));
   // In the order of the ids, whatever form the alphabet has: the later of two equal spellings wins.
@@ -218,13 +247,14 @@ bool add_symbol_to_parse_table(PARSE_TABLE& table, LABEL_ID id) {
     return true;
   }
   // Spelt into the room for runs, so that the part of the spelling that no other has need not be copied.
-  unsigned char* const spelling = run_room(table, size);
-  if (!spelling) return false;
+  SpellingRoom room = run_room(table, size);
+  if (!room.block) return false;
+  unsigned char* const spelling = room.start;
   unsigned char* end = spelling;
   for (const FAT_CHAR c : characters) end = std::ranges::copy(spelling_of(c, table.kind), end).out;
   table.multichar = table.multichar || size > 1;
   CH_NODE* node = get_ch_node_child(*table.root, spelling[0]);
-  if (node) node = enter_spelling(table, node, spelling + 1, end);
+  if (node) node = enter_spelling(table, room, node, spelling + 1, end);
   if (node) node->id = id;
   return node != nullptr;
 }

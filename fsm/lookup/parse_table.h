@@ -41,8 +41,19 @@ bool init_parse_table_node_heaps();
 
 CH_NODE* make_ch_node(LABEL_ID id);
 NodeVector* make_ch_node_next();
-// Makes the node when it is missing.
+// Makes the node when it is missing. A node so made has no symbol, and must be given one, or a child, before
+// the table reads text (lone_byte_node).
 CH_NODE* get_ch_node_child(NodeVector& vector, unsigned char byte);
+
+// Below the root, a node's children stand where a vector of the nodes one byte further would.
+struct NodeChildren {
+  CH_NODE* parent;
+};
+// Needs nothing made: get_ch_node_child makes a child when it is missing.
+inline NodeChildren get_ch_node_next(CH_NODE& node) { return {&node}; }
+// The node one byte below the parent, made with the id NO_LABEL when missing. A child whose run goes on
+// past that byte is split after it, which changes no reading of text. Null when out of memory.
+CH_NODE* get_ch_node_child(NodeChildren children, unsigned char byte);
 
 // The child whose run begins with the byte, or null.
 inline const CH_NODE* find_ch_node_child(const CH_NODE& node, unsigned char byte) {
@@ -52,6 +63,8 @@ inline const CH_NODE* find_ch_node_child(const CH_NODE& node, unsigned char byte
 }
 
 // A node of the root, or null when no longer spelling begins with its byte; its id is then its byte's symbol.
+// That holds because a node of the root is made for a spelling that begins with its byte, and has a child
+// wherever the spelling goes on: without one, the spelling is the byte itself.
 inline const CH_NODE* lone_byte_node(const CH_NODE* node) { return node && !node->children ? node : nullptr; }
 
 // The symbol of the longest spelling at the start of a terminated text, or NO_LABEL; on a match, `end` is
@@ -67,6 +80,9 @@ LABEL_ID find_longest_symbol(const PARSE_TABLE& table, const Unit* text, Readabl
     return true;
   };
   LABEL_ID label = NO_LABEL;
+  // At the top of the loop the text lies just past the spelling of the node: its first byte is taken when
+  // the node is found, and the rest of its run by follows_run. A text that leaves the run ends the search,
+  // since no other node below the parent begins with that byte.
   for (const CH_NODE* node = readable(*text) ? (*table.root)[byte(*text++)] : nullptr; node;) {
     if (node->id != NO_LABEL) {
       label = node->id;

@@ -1,6 +1,6 @@
 // A copy of the arcs of a network in the standard form, laid out for reading: each state's arcs side by side
 // in one array, and states named by their numbers. A traversal walks it without following a pointer from arc
-// to arc or touching the records of states. The reader makes it; anything that changes the arcs drops it.
+// to arc or touching the records of states. The reader makes it; NETWORK::arc_table says when it must go.
 
 #pragma once
 

@@ -24,6 +24,10 @@ struct ModelHeaps {
   // These are made on first use.
   HEAP* arc_vectors = nullptr;
   std::array<HEAP*, kAlphabetItemHeaps> alphabet_items = {};  // Heap k has arrays of 2^k items.
+  // What solution trees hold below their roots, so that it can go back to the system (solution_tree.h).
+  HEAP* tree_states = nullptr;
+  HEAP* tree_arcs = nullptr;
+  std::size_t tree_cells = 0;  // In use in those two.
 };
 
 inline constinit ModelHeaps heaps;

@@ -115,7 +115,9 @@ struct NETWORK {
 
   STATE* start_state = nullptr;
   STATE* states = nullptr;
-  ARC_TABLE* arc_table = nullptr;  // The same arcs, for reading; made by the reader of the standard form.
+  // The same arcs, for reading; made by the reader of the standard form. Whatever changes the arcs must drop
+  // it (free_arc_table), since the traversal reads the table and not the states whenever there is one.
+  ARC_TABLE* arc_table = nullptr;
 
   // A compacted network has these in place of states.
   std::span<const std::uint8_t> mapped_view;

@@ -1,6 +1,15 @@
 #include "fsm/support/vector.h"
 
 namespace fsm {
+namespace {
+
+std::size_t growths = 0;
+
+}  // namespace
+
+std::size_t growth_count() { return growths; }
+
+void note_growth() { ++growths; }
 
 VECTOR* MAKE_VECTOR(int capacity) { return make_growing_array<void*>(capacity, "MAKE_VECTOR"); }
 

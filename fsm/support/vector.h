@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,12 @@
 #include "fsm/support/errors.h"
 
 namespace fsm {
+
+// The number of times that arrays of the library have grown. Those who keep arrays compare it with what it
+// was when they last looked, to learn at the cost of one comparison that none of theirs has grown since.
+std::size_t growth_count();
+// For arrays that grow otherwise than as a GrowingArray.
+void note_growth();
 
 // An array that grows by doubling and whose slots all exist, in use or not, so that emptying it is one store
 // and appending is one comparison and one store.
@@ -25,6 +32,18 @@ struct GrowingArray {
     return needed <= capacity() || grow(needed, routine, blank);
   }
 
+  // Empties the array and gives back what it grew beyond `most` slots. It needs no memory that may be gone:
+  // when a block of `most` slots cannot be had, the array is left with none.
+  void shrink(std::size_t most, const T& blank = {}) noexcept {
+    length = 0;
+    if (capacity() <= most) return;
+    std::vector<T>().swap(slots);
+    try {
+      slots.resize(most, blank);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
   std::vector<T> slots;
   std::size_t length = 0;
 
@@ -32,6 +51,7 @@ struct GrowingArray {
   [[gnu::noinline]] bool grow(std::size_t needed, const char* routine, const T& blank) {
     std::size_t doubled = std::max<std::size_t>(capacity(), 1);
     while (doubled < needed && doubled <= slots.max_size()) doubled *= 2;
+    note_growth();
     return allocating(routine, [&] { slots.resize(doubled, blank); });
   }
 };

@@ -1,4 +1,7 @@
+#include <climits>
+
 #include "tests/engine/engine_test.h"
+#include "tests/xfbase/failing_allocation.h"
 
 namespace {
 
@@ -31,6 +34,32 @@ TEST_F(UserSpeller, AcceptsWhatIsAnalysedIntoItsKeys) {
     EXPECT_EQ(IsWordAccepted(*user, std::to_string(i)), cases[i].second) << cases[i].first;
   }
   EXPECT_FALSE(IsWordAccepted(*user, "3etxe"));
+}
+
+// Network b reads each a as any of three letters of a common noun, so that a word of n a's has 3^n analyses,
+// and the main speller's presence lets every one of them pass for the start of a compound.
+TEST_F(UserSpeller, AVerdictHoldsOneAnalysisAtATime) {
+  netwriter::Network b;
+  const netwriter::StateId lemma = b.AddState(true);
+  b.AddArc(netwriter::kStart, {u"3", netwriter::kEpsilon}, lemma);
+  for (const char16_t* letter : {u"x", u"y", u"z"}) b.AddArc(lemma, {letter, u"a"}, lemma);
+  const std::string b_path =
+      test::Windows1252(folder.Write("b", netwriter::File(b, netwriter::Form::standard)));
+  ASSERT_EQ(LoadLexicons(Write("main", {"etxea"}).c_str(), b_path.c_str(), nullptr), LoadResult::kLoaded);
+  GetMainSpeller();
+  const OwnedUserSpeller user(NewUserSpeller(nullptr));
+  InsertUserKey(user.get(), "3" + std::string(10, 'z'));
+
+  const auto bytes_allocated = [&](std::size_t length, bool accepted) {
+    const test::FailingAllocation counting(INT_MAX, INT_MAX);
+    EXPECT_EQ(IsWordAccepted(*user, std::string(length, 'a')), accepted) << length;
+    return counting.bytes();
+  };
+  // A longer word takes a little more room for its path, but none for the analyses that it has tried.
+  bytes_allocated(2, false);
+  const std::size_t few = bytes_allocated(2, false);
+  EXPECT_LE(bytes_allocated(10, true), few + 4096);
+  EXPECT_LE(bytes_allocated(11, false), few + 4096);
 }
 
 TEST_F(UserSpeller, WordsBecomeKeysAndKeysWords) {

@@ -222,6 +222,26 @@ TEST_F(Lookup, TextIsCutIntoTheLongestSymbols) {
   EXPECT_EQ(Cut("\xC5\x82\xC3\xA9\xC3\xB1\xFFz", table), "B\xE9 \xF1");
 }
 
+TEST_F(Lookup, NodesAreMadeOneByteBelowAnother) {
+  const LABEL_ID labels[] = {Id(u"a"), Id(u"abcd")};
+  const OwnedAlphabet alph(make_alph_of(labels, AlphType::label_list));
+  const Owner<PARSE_TABLE, free_parse_table> table(make_parse_table(nullptr, alph.get(), Side::upper));
+  CH_NODE& a = *get_ch_node_child(*table->root, 'a');
+  // Made in the run of abcd, which it splits, and then found.
+  CH_NODE* ab = get_ch_node_child(get_ch_node_next(a), 'b');
+  ASSERT_NE(ab, nullptr);
+  EXPECT_EQ(ab->id, NO_LABEL);
+  EXPECT_EQ(get_ch_node_child(get_ch_node_next(a), 'b'), ab);
+  EXPECT_EQ(Cut("abcdab", table.get()), "abcd a b");
+
+  // Before, after and below the others.
+  ab->id = Id(u"ab");
+  get_ch_node_child(get_ch_node_next(a), 'A')->id = Id(u"aA");
+  get_ch_node_child(get_ch_node_next(a), 'x')->id = Id(u"ax");
+  get_ch_node_child(get_ch_node_next(*ab), 'c')->id = Id(u"abc");
+  EXPECT_EQ(Cut("abcdabcabaAaxay", table.get()), "abcd abc ab aA ax a y");
+}
+
 TEST_F(Lookup, AParseTableHasOneSideOfATuple) {
   const LABEL_ID labels[] = {Id(u"up", u"low"), Id(u"")};
   const OwnedAlphabet alph(make_alph_of(labels, AlphType::label_list));

@@ -1,3 +1,5 @@
+#include "fsm/support/heap.h"
+#include "tests/support/system.h"
 #include "tests/xfbase/failing_allocation.h"
 #include "tests/xfbase/fst_test.h"
 
@@ -99,6 +101,32 @@ TEST_F(FstStrategy, TheFallbackAnswersUpwardUnlessAnErrorIsPending) {
   AddStep({"unknown"});
   EXPECT_THAT(Up("a"), ElementsAre("a"));
   EXPECT_EQ(Up("abc"), kNull);
+}
+
+TEST_F(FstStrategy, WhatARunGrewForItsResultsGoesBackAfterIt) {
+  // Each a is any of three letters, so that eight of them have 6561 results.
+  netwriter::Network network;
+  network.states[netwriter::kStart].final = true;
+  for (const char16_t* letter : {u"x", u"y", u"z"})
+    network.AddArc(netwriter::kStart, {letter, u"a"}, netwriter::kStart);
+  const std::string file = netwriter::File(network, netwriter::Form::standard);
+  const auto heap_bytes = [] {
+    std::FILE* report = test::OpenTemporaryStream();
+    const long bytes = fsm::PRINT_HEAPS(report);
+    std::fclose(report);
+    return bytes;
+  };
+  for (const XFFstOutputMode mode : {XFFstOutputMode::kEveryPath, XFFstOutputMode::kDistinctResults}) {
+    strategy.reset(XFFstStrategyApplyCreate());
+    LoadAs("lex", file);
+    AddStep({"lex"}, mode);
+    EXPECT_EQ(Up("a").size(), 3U);
+    const long before = heap_bytes();
+    EXPECT_EQ(Up(std::string(8, 'a')).size(), 6561U);
+    const XFFstComposeApply& step = **XFVectorElements<XFFstComposeApply*>(strategy->steps).begin();
+    EXPECT_LE(step.up->owner->last().results->items.size(), fsm::IO_SEQ_TABLE::kKeptCapacity);
+    EXPECT_LE(heap_bytes(), before);
+  }
 }
 
 TEST_F(FstStrategy, ScriptsDeclareNetworksAndThenSteps) {

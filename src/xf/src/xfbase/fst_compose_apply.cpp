@@ -15,6 +15,13 @@ bool BuildsTree(const fsm::APPLY_CONTEXT& level) {
   return level.output_function == fsm::add_to_solution_tree;
 }
 
+// Apart, so that asking again costs little.
+[[gnu::noinline]] bool AllQuiet(const fsm::APPLY_CONTEXT_VECTOR& levels, XFFstDirection direction) {
+  return std::ranges::none_of(levels.contexts, [&](const std::unique_ptr<fsm::APPLY_CONTEXT>& level) {
+    return fsm::input_may_loop_silently(*level->network, direction);
+  });
+}
+
 XFVector* Apply(XFFstComposeApply* step, XFFstDirection direction, const XFUnicodeString* input) {
   return step && input ? XFFstComposeApplyRun(XFFstComposeApplyKeptContext(*step, direction), input)
                        : nullptr;
@@ -108,26 +115,29 @@ fsm::APPLY_CONTEXT* XFFstComposeApplyKeptContext(XFFstComposeApply& step, XFFstD
   return kept = XFFstComposeApplyGetContext(&step, direction);
 }
 
-bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direction) {
-  // Decided once for each network and direction, at the first run that offers a filter, so that no run can
-  // miss a loop that it would have reported.
-  std::optional<bool>& takes = direction == XFFstDirection::up ? step.filters_up : step.filters_down;
+bool XFFstComposeApplyIsQuiet(XFFstComposeApply& step, XFFstDirection direction) {
+  std::optional<bool>& quiet = direction == XFFstDirection::up ? step.quiet_up : step.quiet_down;
   const fsm::APPLY_CONTEXT* kept = direction == XFFstDirection::up ? step.up : step.down;
-  if (!takes && kept) {
-    takes = kept->owner->contexts.size() == 1 &&
-            !fsm::input_may_loop_silently(*kept->owner->first().network, direction);
-  }
-  return takes.value_or(false);
+  if (!quiet && kept) quiet = AllQuiet(*kept->owner, direction);
+  return quiet.value_or(false);
+}
+
+bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direction) {
+  const fsm::APPLY_CONTEXT* kept = direction == XFFstDirection::up ? step.up : step.down;
+  return kept && kept->owner->contexts.size() == 1 && XFFstComposeApplyIsQuiet(step, direction);
 }
 
 XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeString* input) {
-  const bool ran = context && XFFstComposeApplyTraverse(*context, input, XFFstWanted::kResults);
-  return ran ? XFFstComposeApplyResults(*context) : nullptr;
+  if (!context) return nullptr;
+  if (XFFstComposeApplyTraverse(*context, input, XFFstWanted::kResults))
+    return XFFstComposeApplyResults(*context);
+  XFFstComposeApplyShrink(*context);
+  return nullptr;
 }
 
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
                                                      const XFUnicodeString* input, XFFstWanted wanted,
-                                                     fsm::PathFilter* filter) {
+                                                     fsm::PathFilter* filter, fsm::ResultSink* sink) {
   fsm::APPLY_CONTEXT_VECTOR& levels = *context.owner;
   fsm::APPLY_CONTEXT& first = levels.first();
   fsm::APPLY_CONTEXT& last = levels.last();
@@ -136,9 +146,14 @@ std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context
   const platform::ScopeExit restore([&] {
     last.output_function = output_function;
     last.path_filter = nullptr;
+    last.result_sink = nullptr;
   });
-  // Distinct results have to be built to be counted.
+  // Distinct results have to be built to be counted, and to be told apart.
   if (wanted == XFFstWanted::kCount && !BuildsTree(last)) last.output_function = fsm::count_path;
+  if (sink && !BuildsTree(last)) {
+    last.output_function = fsm::offer_io_sequence;
+    last.result_sink = sink;
+  }
 
   return XFFstGuarded<std::optional<std::size_t>>(std::nullopt, [&] {
     fsm::reset_apply_context_vector(levels);
@@ -148,11 +163,18 @@ std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context
         XFFstReadPlainSymbols(XFUnicodeStringView(input), *first.parse_table, first.input->symbols);
     first.input_reader = XFFstComposeApplyReadSymbol;
     const std::size_t paths = fsm::apply_context_vector(levels);
-    return BuildsTree(last) ? last.results->count : paths;
+    if (!BuildsTree(last)) return paths;
+    if (sink) {
+      for (const fsm::IO_SEQUENCE& result : last.results->used()) {
+        if (sink->take(result)) break;
+      }
+    }
+    return last.results->count;
   });
 }
 
-XFVector* XFFstComposeApplyResults(const fsm::APPLY_CONTEXT& context) {
+XFVector* XFFstComposeApplyResults(fsm::APPLY_CONTEXT& context) {
+  const platform::ScopeExit shrink([&] { XFFstComposeApplyShrink(context); });
   const fsm::APPLY_CONTEXT& last = context.owner->last();
   if (!BuildsTree(last)) return XFFstComposeApplySequenceResults(last.results->used());
   if (last.results->count == 0) return nullptr;
@@ -162,6 +184,10 @@ XFVector* XFFstComposeApplyResults(const fsm::APPLY_CONTEXT& context) {
       results && prefix &&
       XFFstComposeApplyTreeResults(*last.solution_tree, results.get(), prefix.get(), 0) == kXFOk;
   return complete ? results.release() : nullptr;
+}
+
+void XFFstComposeApplyShrink(fsm::APPLY_CONTEXT& context) {
+  if (context.owner) fsm::shrink_apply_context_vector(*context.owner);
 }
 
 fsm::ReadResult XFFstComposeApplyReadSymbol(fsm::LABEL_ID& symbol, fsm::APPLY_CONTEXT& context) {

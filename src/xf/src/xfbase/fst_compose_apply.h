@@ -26,10 +26,10 @@ struct XFFstComposeApply {
   // Templates, made at the first apply in their direction.
   fsm::APPLY_CONTEXT* up;
   fsm::APPLY_CONTEXT* down;
-  // Whether the template of that direction takes a path filter (fsm/apply/path_filter.h); unknown until
-  // a filter is first offered.
-  std::optional<bool> filters_up;
-  std::optional<bool> filters_down;
+  // Whether no network of the template of that direction has a silent loop on its input side
+  // (fsm/apply/path_filter.h); unknown until first asked.
+  std::optional<bool> quiet_up;
+  std::optional<bool> quiet_down;
 };
 
 namespace fsm {
@@ -60,18 +60,31 @@ fsm::APPLY_CONTEXT* XFFstComposeApplyKeptContext(XFFstComposeApply& step, XFFstD
 
 XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeString* input);
 
-// Whether the step's template of that direction, once made, takes a path filter: it has one network, whose
-// input side has no silent loop.
+// Whether the step's template of that direction, once made, is quiet: no network of it can go round a loop
+// without consuming input, so a run that is cut short misses no loop that it would have reported. Decided
+// once for each step and direction, at the first run that asks, so that every run behaves alike.
+bool XFFstComposeApplyIsQuiet(XFFstComposeApply& step, XFFstDirection direction);
+// Whether the template takes a path filter: it is quiet and has one network.
 bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direction);
 
 // The two halves of a run. The first gives the number of results, or nothing on failure; when only that is
 // wanted, no result need be built and the second must not follow. A filter is only for a template of which
-// XFFstComposeApplyTakesFilter is true.
+// XFFstComposeApplyTakesFilter is true. A sink takes the results in place of the second half, one at a
+// time and in their order: as the search finds them from a template that keeps every path, so that they
+// need no room but one result's, and after it from one that keeps distinct results. It may end the run only
+// where the template is quiet, and the number is then of the results until then; what it throws is a
+// failure of the run.
+//
+// What a run grows beyond a small bound goes back after it: at the end of the second half, and through
+// XFFstComposeApplyShrink where the caller reads no results.
 enum class XFFstWanted { kResults, kCount };
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
                                                      const XFUnicodeString* input, XFFstWanted wanted,
-                                                     fsm::PathFilter* filter = nullptr);
-XFVector* XFFstComposeApplyResults(const fsm::APPLY_CONTEXT& context);
+                                                     fsm::PathFilter* filter = nullptr,
+                                                     fsm::ResultSink* sink = nullptr);
+XFVector* XFFstComposeApplyResults(fsm::APPLY_CONTEXT& context);
+// Gives back what the template's contexts grew beyond a small bound, with the results that they hold.
+void XFFstComposeApplyShrink(fsm::APPLY_CONTEXT& context);
 
 // The first level's input reader.
 fsm::ReadResult XFFstComposeApplyReadSymbol(fsm::LABEL_ID& symbol, fsm::APPLY_CONTEXT& context);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fsm/apply/output.h"
 #include "fsm/apply/path_filter.h"
 #include "platform/file.h"
 #include "xfbase/fst_utils.h"
@@ -74,10 +75,31 @@ struct Answer {
   bool AllowsFallback() const { return !context && !failed && XFErrorGetCode() == kXFOk; }
 };
 
+// Hands the results of each step to a test until it passes. The run of a quiet step then ends; that of any
+// other goes on without asking again, so that it still meets every loop that it would report.
+class FirstPassing final : public fsm::ResultSink {
+ public:
+  explicit FirstPassing(const XFFstResultTest& test) : test_(test) {}
+
+  void BeginStep(bool quiet) { quiet_ = quiet; }
+  bool passed() const { return passed_; }
+
+  bool take(const fsm::IO_SEQUENCE& result) override {
+    passed_ = passed_ || test_(result.symbols.items());
+    return passed_ && quiet_;
+  }
+
+ private:
+  const XFFstResultTest& test_;
+  bool quiet_ = false;
+  bool passed_ = false;
+};
+
 // A filter serves a strategy of one step only, since with fewer results a step might not give the answer
-// that it gives without one.
+// that it gives without one. A test is given the results of the steps in turn, and the first step that has
+// any is the last it sees, whether one of them passed or not.
 Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XFUnicodeString* input,
-                XFFstWanted wanted, fsm::PathFilter* filter = nullptr) {
+                XFFstWanted wanted, fsm::PathFilter* filter = nullptr, FirstPassing* test = nullptr) {
   if (!strategy) return {.failed = true};
   if (strategy->options_changed) XFFstStrategyApplyOptimize(strategy);
   if (!input || input->length >= strategy->input_limit) return {};
@@ -86,11 +108,15 @@ Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XF
     fsm::APPLY_CONTEXT* context = XFFstComposeApplyKeptContext(*step, direction);
     if (!context && XFFstVectorGetCount(step->networks) == 0) continue;
     const bool filtered = filter && steps.size() == 1 && XFFstComposeApplyTakesFilter(*step, direction);
+    if (test) test->BeginStep(XFFstComposeApplyIsQuiet(*step, direction));
     const std::optional count =
-        context ? XFFstComposeApplyTraverse(*context, input, wanted, filtered ? filter : nullptr)
+        context ? XFFstComposeApplyTraverse(*context, input, wanted, filtered ? filter : nullptr, test)
                 : std::nullopt;
+    const bool answers = count && *count > 0;
+    // Results to be read go back once they have been.
+    if (context && !(answers && wanted == XFFstWanted::kResults && !test)) XFFstComposeApplyShrink(*context);
     if (!count) return {.failed = true};
-    if (*count > 0) return {context, *count};
+    if (answers) return {context, *count};
   }
   return {};
 }
@@ -239,11 +265,12 @@ std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnic
   return answer.AllowsFallback() && input && strategy->fallback_labels ? 1 : answer.count;
 }
 
-std::span<const fsm::IO_SEQUENCE> XFFstStrategyApplySequencesUp(XFFstStrategyApply* strategy,
-                                                                const XFUnicodeString* input,
-                                                                fsm::PathFilter* filter) {
-  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults, filter);
-  return answer.context ? answer.context->owner->last().results->used() : std::span<const fsm::IO_SEQUENCE>();
+bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input,
+                             const XFFstResultTest& test, fsm::PathFilter* filter) {
+  FirstPassing first_passing(test);
+  const Answer answer =
+      RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults, filter, &first_passing);
+  return answer.context && first_passing.passed();
 }
 
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy) {

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <functional>
+
 #include "xfbase/fst_compose_apply.h"
 
 struct XFFstStrategyApply {
@@ -52,12 +54,14 @@ XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeStri
 XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input);
 // The number of results that XFFstStrategyApplyUp would give, without building them.
 std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input);
-// The results of applying up as the library holds them, until the strategy's next apply. There is no
-// fallback. The filter serves only where it is exact (fst_compose_apply.h), and is otherwise not asked:
-// the results that it refuses may then be there or not.
-std::span<const fsm::IO_SEQUENCE> XFFstStrategyApplySequencesUp(XFFstStrategyApply* strategy,
-                                                                const XFUnicodeString* input,
-                                                                fsm::PathFilter* filter = nullptr);
+// Whether the test holds for one of the results of applying up; there is no fallback. The test is given each
+// result's symbols as the search finds them, in their order, and nothing is kept: so the search ends at the
+// first result that passes where that is exact (fst_compose_apply.h), and elsewhere goes on without asking
+// again. A test that throws is a failure inside the layer, and gives false. The filter serves only where it
+// is exact, and is otherwise not asked: the results that it refuses may then be tested or not.
+using XFFstResultTest = std::function<bool(std::span<const fsm::LABEL_ID> symbols)>;
+bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input,
+                             const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);
 
