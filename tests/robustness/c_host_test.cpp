@@ -94,11 +94,12 @@ TEST_F(CHost, ACheckWithoutMemoryComesBackInEveryThread) {
   }
 }
 
-// Memory runs out inside the networks, where a failure means no analyses.
-TEST_F(CHost, AWordWhoseAnalysesExhaustMemoryIsUnknown) {
+// All the analyses of the long word would take more memory than there is; the verdict needs one at a time,
+// and the first passes.
+TEST_F(CHost, AWordWhoseAnalysesWouldExhaustMemoryIsJudgedOneAnalysisAtATime) {
   for (const Run& run : RunHosts("other", "aa " + std::string(kLetters, 'a'))) {
     EXPECT_EQ(run.status, 0) << run.host;
-    EXPECT_EQ(run.output, Line(SPELLER_OK) + Line(SPELLER_OK, SPELLER_STATUS_UNKNOWN_WORD)) << run.host;
+    EXPECT_EQ(run.output, Line(SPELLER_OK) + Line(SPELLER_OK)) << run.host;
   }
 }
 
