@@ -5,6 +5,12 @@
 #include "platform/encoding.h"
 
 namespace platform {
+namespace {
+
+// How long the writers by path wait for another's lock.
+constexpr std::chrono::seconds kPathLockWait{1};
+
+}  // namespace
 
 Path folder_of(Path path) {
   const std::size_t separator = path.find_last_of(kFolderSeparators);
@@ -26,6 +32,16 @@ std::optional<std::string> read_file(Path path, std::size_t limit) {
     if (std::ferror(file.get())) return std::nullopt;
   }
   return bytes;
+}
+
+bool append_to_file(Path path, std::string_view bytes) {
+  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
+  return file && file->append(bytes);
+}
+
+bool replace_file(Path path, std::string_view bytes) {
+  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
+  return file && file->replace([&](const ByteWriter& write) { return write(bytes); });
 }
 
 }  // namespace platform

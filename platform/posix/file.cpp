@@ -27,8 +27,6 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // As many as the kernel follows in one name.
 constexpr int kMostLinks = 40;
 constexpr int kDraftNameTries = 16;
-// How long the writers by path wait for another's lock.
-constexpr std::chrono::seconds kPathLockWait{1};
 
 // A name that UTF-8 cannot spell becomes the empty name, which no file has.
 std::string native(Path path) { return to_utf8(path).value_or(""); }
@@ -272,16 +270,6 @@ bool create_file(Path path, std::string_view bytes) {
   }
   flush_folder(entry.folder.get());
   return true;
-}
-
-bool append_to_file(Path path, std::string_view bytes) {
-  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
-  return file && file->append(bytes);
-}
-
-bool replace_file(Path path, std::string_view bytes) {
-  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
-  return file && file->replace([&](const ByteWriter& write) { return write(bytes); });
 }
 
 struct LockedFile::Held {

@@ -125,8 +125,6 @@ namespace {
 
 constexpr std::wstring_view kReplacementSuffix = L".tzelko2-next";
 constexpr std::chrono::seconds kLongestRenameWait{5};
-// How long the writers by path wait for another's lock.
-constexpr std::chrono::seconds kPathLockWait{1};
 
 // One byte far past the end of any file: the bytes that a lock covers cannot be read or written by others.
 constexpr DWORD kLockedByteHigh = 0x7FFFFFFF;
@@ -223,16 +221,6 @@ bool create_file(Path path, std::string_view bytes) {
   file.reset();
   DeleteFileW(name.c_str());
   return false;
-}
-
-bool append_to_file(Path path, std::string_view bytes) {
-  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
-  return file && file->append(bytes);
-}
-
-bool replace_file(Path path, std::string_view bytes) {
-  std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
-  return file && file->replace([&](const ByteWriter& write) { return write(bytes); });
 }
 
 struct LockedFile::Held {
