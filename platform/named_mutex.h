@@ -14,8 +14,8 @@ enum class WaitResult {
 
 // A recursive mutex that the processes of one user share by name, and that no other user can reach. On POSIX
 // it lives in the first place that is the user's alone, and belongs to the process where there is none; the
-// standard error is told once when it falls back past the runtime folder and the home. There, the first take
-// of a turn makes a few system calls even when nobody waits.
+// standard error is told once when it falls back past the runtime folder and the home. A take that does not
+// wait calls the system only where the processes of a place cannot share memory.
 class NamedMutex {
  public:
   // Opens the mutex of an ASCII name, creating it when it is new. Returns null on failure: on Windows, when
@@ -26,7 +26,8 @@ class NamedMutex {
   NamedMutex& operator=(const NamedMutex&) = delete;
   ~NamedMutex();
 
-  WaitResult lock(std::chrono::milliseconds limit);
+  // `waited`, when given, is how long the take waited: zero, without a look at the clock, when it did not.
+  WaitResult lock(std::chrono::milliseconds limit, std::chrono::steady_clock::duration* waited = nullptr);
   // Returns false when the calling thread is not the owner.
   bool unlock();
 

@@ -1,5 +1,5 @@
-// Lines that the library writes to the standard error, for the user of the host: each says once a process what
-// has been put up with, since a host may make the same call millions of times.
+// Lines that the library writes to the standard error, for the user of the host: each says once a process
+// what has been put up with, since a host may make the same call millions of times.
 
 #pragma once
 

@@ -45,10 +45,10 @@ platform::NamedMutex* OpenMutex() {
 void MakeExceptionRecord() { [[maybe_unused]] const volatile int uncaught = std::uncaught_exceptions(); }
 #endif
 
-bool AcquireSpellerMutex() {
+bool AcquireSpellerMutex(std::chrono::steady_clock::duration* waited) {
   platform::NamedMutex* mutex = OpenMutex();
   if (!mutex) return false;
-  const platform::WaitResult result = mutex->lock(kLongestCallWait);
+  const platform::WaitResult result = mutex->lock(kLongestCallWait, waited);
   if (result == platform::WaitResult::abandoned) mutex->unlock();
   return result == platform::WaitResult::acquired;
 }
@@ -60,8 +60,8 @@ bool ReleaseSpellerMutex() {
 
 HostCall::HostCall() {
   MakeExceptionRecord();
-  const auto start = std::chrono::steady_clock::now();
-  if (state.calls++ >= 0 && AcquireSpellerMutex()) waits_.emplace(std::chrono::steady_clock::now() - start);
+  std::chrono::steady_clock::duration waited{};
+  if (state.calls++ >= 0 && AcquireSpellerMutex(&waited)) waits_.emplace(waited);
 }
 
 HostCall::~HostCall() {

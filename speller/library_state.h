@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "speller/call_wait.h"
@@ -9,8 +10,8 @@
 namespace speller {
 
 // Takes the named mutex, which is made on first use. Returns false, and does not hold it, when it cannot be
-// made or had in time, or when its last owner died holding it.
-bool AcquireSpellerMutex();
+// made or had in time, or when its last owner died holding it. `waited`, when given, is how long it waited.
+bool AcquireSpellerMutex(std::chrono::steady_clock::duration* waited = nullptr);
 bool ReleaseSpellerMutex();
 
 // Holds the mutex, if it can be had, for one call of the host's, and counts what the call waits for.

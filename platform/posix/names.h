@@ -1,6 +1,6 @@
-// What a name in a folder gives, and whose it is. Another user who may write a folder can put a link or a file
-// of their choosing under any name in it, so whatever the library shares or changes is reached through folders
-// that it opened itself, and judged by what the open descriptor says.
+// What a name in a folder gives, and whose it is. Another user who may write a folder can put a link or a
+// file of their choosing under any name in it, so whatever the library shares or changes is reached through
+// folders that it opened itself, and judged by what the open descriptor says.
 
 #pragma once
 

@@ -60,8 +60,16 @@ NamedMutex::~NamedMutex() {
   if (native_) CloseHandle(native_);
 }
 
-WaitResult NamedMutex::lock(std::chrono::milliseconds limit) {
-  switch (WaitForSingleObject(native_, static_cast<DWORD>(limit.count()))) {
+WaitResult NamedMutex::lock(std::chrono::milliseconds limit, std::chrono::steady_clock::duration* waited) {
+  if (waited) *waited = std::chrono::steady_clock::duration::zero();
+  // The clock is read only for a take that has to wait.
+  DWORD outcome = WaitForSingleObject(native_, 0);
+  if (outcome == WAIT_TIMEOUT && limit.count() > 0) {
+    const auto start = std::chrono::steady_clock::now();
+    outcome = WaitForSingleObject(native_, static_cast<DWORD>(limit.count()));
+    if (waited) *waited = std::chrono::steady_clock::now() - start;
+  }
+  switch (outcome) {
     case WAIT_OBJECT_0:
       return WaitResult::acquired;
     case WAIT_ABANDONED:

@@ -1,0 +1,45 @@
+// Where the processes of a place cannot share memory, they take turns by an exclusive lock on the place's
+// file. The kernel drops it when its process dies and records no process id, so neither a death nor a PID
+// namespace can leave the turn held, and nothing is mapped that cutting the file could take away. Each take
+// and release costs a few calls of the system.
+//
+// The holder writes a mark into the file while it holds the lock and another as it lets go, so that whoever
+// finds the first knows that the last holder died in its turn. A lock on a file that was removed or replaced
+// keeps out nobody who opens the name afresh, so a waiter watches the name and the caller moves to the new
+// file.
+//
+// A forked child has the parent's open file description, and so its lock, which it must neither use nor let
+// go of: the child opens the file afresh.
+
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/posix/mutex_place.h"
+
+namespace platform {
+
+enum class FileTurn {
+  taken,
+  abandoned,  // Taken after a holder that died in its turn.
+  timed_out,
+  moved,    // The descriptor is not the file's any more, or the name gives another file: look at the place
+            // again.
+  refused,  // The file system stopped keeping locks.
+};
+
+struct FileTurnWait {
+  std::chrono::steady_clock::time_point deadline;
+  std::chrono::steady_clock::time_point since;
+  std::function<bool()> is_replaced;
+  std::chrono::steady_clock::time_point* claims_seen;
+};
+
+// For the process's thread whose turn it is.
+FileTurn take_file_turn(const MutexFile& file, const FileTurnWait& wait);
+// Lets go of the lock only while the descriptor is still the file's: a host may have closed it and opened a
+// file of its own under the same number.
+void give_file_turn(const MutexFile& file);
+
+}  // namespace platform

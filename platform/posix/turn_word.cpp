@@ -1,0 +1,207 @@
+#include "platform/posix/turn_word.h"
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/random.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Tokens fit the word beside its low bit, and their bytes lie below 2^31, where every program can lock.
+constexpr Token kTokenCount = Token{1} << 30;
+constexpr off_t kFirstTokenByte = off_t{1} << 30;
+
+// A holder is asked after about a millisecond whether it still lives, and then now and again: a sleeper is
+// woken by a release, not by a death.
+constexpr auto kFirstLifeCheck = 1ms;
+constexpr auto kLifeCheckInterval = 20ms;
+constexpr auto kPatience = 20ms;
+constexpr auto kLongestDeference = 1s;
+constexpr std::chrono::microseconds kFirstPause = 1ms;
+constexpr std::chrono::microseconds kLongestPause = 50ms;
+constexpr std::chrono::microseconds kDeferencePause = 1ms;
+constexpr std::uint32_t kSleepers = 1;
+// Wakes and sleeps with processes that share the word.
+constexpr Taker kAnyProcess{.token = kNoToken, .lives = 0};
+
+std::uint32_t* address_of(std::atomic<std::uint32_t>& word) {
+  return reinterpret_cast<std::uint32_t*>(&word);
+}
+
+int futex_operation(int operation, const Taker& taker) {
+  return taker.shared() ? operation : operation | FUTEX_PRIVATE_FLAG;
+}
+
+void sleep_on(std::atomic<std::uint32_t>& word, std::uint32_t expected, const Taker& taker,
+              Clock::duration longest) {
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(longest).count();
+  const timespec timeout{.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000),
+                         .tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000)};
+  syscall(SYS_futex, address_of(word), futex_operation(FUTEX_WAIT, taker), expected, &timeout, nullptr, 0);
+}
+
+void wake(std::atomic<std::uint32_t>& word, int count, const Taker& taker) {
+  syscall(SYS_futex, address_of(word), futex_operation(FUTEX_WAKE, taker), count, nullptr, nullptr, 0);
+}
+
+struct flock token_bytes(short type, off_t first, off_t count) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kFirstTokenByte + first;
+  lock.l_len = count;
+  return lock;
+}
+
+struct flock token_byte(short type, Token token) {
+  return token_bytes(type, static_cast<off_t>(token), 1);
+}
+
+// Only a write lock counts: it takes write access to the file, which only its user has.
+bool is_locked(int lives, struct flock probe) {
+  return fcntl(lives, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+// The waiter's claim on the next turn, given up whichever way the wait ends.
+class Claim {
+ public:
+  Claim(TurnWord& turn, Token token) : turn_(turn), token_(token) {}
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+  ~Claim() {
+    Token own = token_;
+    if (made_) turn_.claim.compare_exchange_strong(own, kNoToken);
+  }
+
+  void make() {
+    Token none = kNoToken;
+    made_ = made_ || turn_.claim.compare_exchange_strong(none, token_);
+  }
+
+ private:
+  TurnWord& turn_;
+  Token token_;
+  bool made_ = false;
+};
+
+class Waiter {
+ public:
+  Waiter(TurnWord& turn, const Taker& taker) : turn_(turn), taker_(taker) {}
+
+  // Whether another waiter's claim keeps this one back from a free turn. A claim whose owner died goes.
+  bool defers(Clock::time_point now) {
+    Token claimant = turn_.claim.load(std::memory_order_relaxed);
+    if (claimant == kNoToken || claimant == taker_.token || now - start_ >= kLongestDeference) return false;
+    if (!taker_.shared() || now - start_ < kFirstLifeCheck || is_token_alive(taker_.lives, claimant))
+      return true;
+    turn_.claim.compare_exchange_strong(claimant, kNoToken);
+    return false;
+  }
+
+  // Whether the holder of the word seen died in its turn. Its own process's threads never die alone.
+  bool holder_died(std::uint32_t seen, Clock::time_point now) {
+    const Token holder = holder_of(seen);
+    if (!taker_.shared() || holder == taker_.token || now - start_ < kFirstLifeCheck ||
+        now - last_life_check_ < kLifeCheckInterval) {
+      return false;
+    }
+    last_life_check_ = now;
+    return !is_token_alive(taker_.lives, holder);
+  }
+
+  Clock::duration waited(Clock::time_point now) const { return now - start_; }
+
+ private:
+  TurnWord& turn_;
+  const Taker& taker_;
+  const Clock::time_point start_ = Clock::now();
+  Clock::time_point last_life_check_;
+};
+
+}  // namespace
+
+TurnOutcome wait_for_turn(TurnWord& turn, const Taker& taker, Clock::time_point deadline,
+                          const std::function<bool()>& stop) {
+  Waiter waiter(turn, taker);
+  Claim claim(turn, taker.token);
+  // Whoever takes the turn after a wait sets the low bit: others may still be asleep.
+  const std::uint32_t taken = taker.token << 1 | kSleepers;
+  for (std::chrono::microseconds pause = kFirstPause;;) {
+    const Clock::time_point now = Clock::now();
+    std::uint32_t seen = turn.word.load(std::memory_order_relaxed);
+    const bool deferring = seen == 0 && waiter.defers(now);
+    if (seen == 0 && !deferring) {
+      if (turn.word.compare_exchange_strong(seen, taken)) return TurnOutcome::taken;
+      continue;
+    }
+    if (seen != 0 && waiter.holder_died(seen, now)) {
+      if (turn.word.compare_exchange_strong(seen, taken)) return TurnOutcome::abandoned;
+      continue;
+    }
+    if (seen != 0 && (seen & kSleepers) == 0 && !turn.word.compare_exchange_strong(seen, seen | kSleepers))
+      continue;
+    if (now >= deadline) return TurnOutcome::timed_out;
+    if (waiter.waited(now) >= kPatience) claim.make();
+    const Clock::duration left = deadline - now;
+    if (deferring) {
+      std::this_thread::sleep_for(std::min<Clock::duration>(kDeferencePause, left));
+    } else {
+      sleep_on(turn.word, seen | kSleepers, taker, std::min<Clock::duration>(pause, left));
+      pause = std::min(2 * pause, kLongestPause);
+    }
+    if (stop && stop()) return TurnOutcome::stopped;
+  }
+}
+
+void give_turn(TurnWord& turn, const Taker& taker) {
+  std::uint32_t seen = turn.word.load(std::memory_order_relaxed);
+  // A waiter that took the turn, sure that its holder had died, has it now.
+  do {
+    if (holder_of(seen) != taker.token) return;
+  } while (!turn.word.compare_exchange_weak(seen, 0, std::memory_order_release, std::memory_order_relaxed));
+  if ((seen & kSleepers) != 0) wake(turn.word, 1, taker);
+}
+
+void wake_all(TurnWord& turn) { wake(turn.word, INT_MAX, kAnyProcess); }
+
+void wait_until_given_back(TurnWord& turn, Clock::time_point deadline) {
+  for (std::chrono::microseconds pause = kFirstPause;; pause = std::min(2 * pause, kLongestPause)) {
+    std::uint32_t seen = turn.word.load();
+    if (seen == 0) return;
+    if ((seen & kSleepers) == 0 && !turn.word.compare_exchange_strong(seen, seen | kSleepers)) continue;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return;
+    sleep_on(turn.word, seen | kSleepers, kAnyProcess, std::min<Clock::duration>(pause, deadline - now));
+  }
+}
+
+bool hold_token(int lives, Token token) {
+  struct flock lock = token_byte(F_WRLCK, token);
+  return fcntl(lives, F_SETLK, &lock) == 0;
+}
+
+bool is_token_alive(int lives, Token token) { return is_locked(lives, token_byte(F_RDLCK, token)); }
+
+bool is_any_token_alive(int lives) { return is_locked(lives, token_bytes(F_RDLCK, 0, kTokenCount)); }
+
+Token random_token() {
+  Token random = 0;
+  if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    random = static_cast<Token>(now.tv_nsec) ^ static_cast<Token>(getpid()) << 12;
+  }
+  return std::max<Token>(random % kTokenCount, 1);
+}
+
+}  // namespace platform

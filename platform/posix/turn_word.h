@@ -1,0 +1,88 @@
+// A turn taken in memory: one 32-bit word that threads, and processes that map it, change with atomic
+// instructions, and on which the kernel puts waiters to sleep (a futex). Taking a free turn and giving it
+// back when nobody waits are one atomic instruction each, with no call of the system.
+//
+// The word is 0 while the turn is free. Its holder writes its token shifted left by one, and a waiter sets
+// the low bit before it sleeps, so that only a release that finds the bit set wakes anybody. A token names
+// the process, never by its pid, which another PID namespace may give to another process at the same time.
+//
+// A process may die holding the turn, and only a waiter can tell. Every process that shares a word holds, for
+// as long as it lives, a lock on the byte of a file that its token names: a record lock, which the kernel
+// lets go when the process dies and which a forked child does not inherit. A waiter that has waited for a
+// while asks whether the holder's byte is still locked; if not, the holder died in its turn, which the waiter
+// takes and reports as abandoned. The bytes also keep tokens apart: a token whose byte another process holds
+// is not taken.
+//
+// A process that gives the turn back and takes it again at once would win nearly every time against those
+// asleep. So a waiter that has waited long claims the next turn, and everyone else leaves it to the claimant,
+// for a second at most: a claimant may be stopped, or die.
+
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+using Token = std::uint32_t;
+inline constexpr Token kNoToken = 0;
+
+struct TurnWord {
+  std::atomic<std::uint32_t> word;
+  std::atomic<Token> claim;  // A waiter's that has waited long, or kNoToken.
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free && sizeof(TurnWord) == 8,
+              "32-bit and 64-bit processes share the word");
+
+constexpr Token holder_of(std::uint32_t word) { return word >> 1; }
+
+// Takes a turn that is free and that nobody has claimed. Never waits and makes no call of the system.
+inline bool try_take_turn(TurnWord& turn, Token token) {
+  const Token claim = turn.claim.load(std::memory_order_relaxed);
+  if (claim != kNoToken && claim != token) return false;
+  std::uint32_t free = 0;
+  return turn.word.compare_exchange_strong(free, token << 1, std::memory_order_seq_cst,
+                                           std::memory_order_relaxed);
+}
+
+struct Taker {
+  Token token = kNoToken;
+  // The file on whose bytes the processes that share the word hold their tokens; -1 for a word that only the
+  // process's own threads share.
+  int lives = -1;
+  bool shared() const { return lives >= 0; }
+};
+
+enum class TurnOutcome {
+  taken,
+  abandoned,  // Taken from a holder that died.
+  timed_out,
+  stopped,  // `stop` said that the word is no longer the one to take.
+};
+
+// Waits until the turn is taken, the deadline passes or `stop` says so; `stop` is asked after every sleep.
+TurnOutcome wait_for_turn(TurnWord& turn, const Taker& taker, std::chrono::steady_clock::time_point deadline,
+                          const std::function<bool()>& stop);
+
+// Gives the turn back, waking one sleeper when there is one.
+void give_turn(TurnWord& turn, const Taker& taker);
+
+// Wakes all that sleep on the word, so that they ask `stop`.
+void wake_all(TurnWord& turn);
+
+// Waits, until the deadline at most, for whoever holds the turn now to give it back, without taking it.
+void wait_until_given_back(TurnWord& turn, std::chrono::steady_clock::time_point deadline);
+
+// The byte of the file that a token names, as a process keeps it while it lives. Locking fails when another
+// process has it, or when the file system keeps no locks.
+bool hold_token(int lives, Token token);
+bool is_token_alive(int lives, Token token);
+// Whether any other process holds the byte of a token on the file.
+bool is_any_token_alive(int lives);
+
+// A token that this process may hold: random, never kNoToken, and fitting the word.
+Token random_token();
+
+}  // namespace platform
