@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -31,6 +34,7 @@
 #include "speller/library_state.h"
 #include "tests/robustness/linked_host.h"
 #include "tests/robustness/lock_refusal.h"
+#include "tests/robustness/segment_refusal.h"
 #include "tests/support/posix/users.h"
 
 namespace test {
@@ -320,6 +324,16 @@ std::string BytesWhileHeld(const fs::path& object) {
   return bytes;
 }
 
+// The segment that the object's record names, as `ipcrm` would remove it.
+void RemoveSegment(const fs::path& object) {
+  constexpr std::size_t kIdOffset = 12;
+  const std::string record = ReadFile(object);
+  std::int32_t id = -1;
+  ASSERT_GE(record.size(), kIdOffset + sizeof id);
+  std::memcpy(&id, record.data() + kIdOffset, sizeof id);
+  EXPECT_EQ(shmctl(id, IPC_RMID, nullptr), 0) << "no segment " << id;
+}
+
 void Replace(const fs::path& object, const std::function<void(const fs::path&)>& make) {
   const fs::path draft = object.parent_path() / "draft";
   make(draft);
@@ -350,6 +364,7 @@ const Sabotage kSabotages[] = {
      [](const fs::path& object) {
        Replace(object, [&](const fs::path& draft) { fs::create_symlink(object.parent_path(), draft); });
      }},
+    {"its segment removed", RemoveSegment},
     {"on a file system that stops keeping locks",
      [](const fs::path& object) {
        static std::optional<LockRefusal> refusal;
@@ -371,6 +386,47 @@ TEST(MutexObject, WhateverTheUsersProcessesDoToItCostsAtMostOneCall) {
       return failures <= 1 && CallsAnswer();
     });
     EXPECT_EQ(WaitAtMost(host, 20s), 0) << "calls failed, hung or ended the process";
+  }
+}
+
+// The number under which the process has the file open, or -1.
+int DescriptorOf(const fs::path& file) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) == file) return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+// A host may close every descriptor that it does not know of, and open a file of its own, which gets the
+// number of one of the mutex's.
+TEST(MutexObject, AHostsFileThatTookTheNumberOfItsDescriptorIsLeftAlone) {
+  constexpr std::string_view kHostsBytes = "the host's own\n";
+  for (const bool by_file_lock : {false, true}) {
+    SCOPED_TRACE(by_file_lock ? "turns by the file lock" : "turns in memory");
+    const TempFolder folder;
+    const fs::path runtime = MakeFolder(folder / "run", geteuid());
+    const fs::path hosts = folder / "host's file";
+    Fill(hosts, std::string(kHostsBytes));
+    const int host = Start([&] {
+      std::optional<SegmentRefusal> refusal;
+      if (by_file_lock) refusal.emplace();
+      if (!StartHostIn(runtime) || !speller::AcquireSpellerMutex()) return false;
+      const int number = DescriptorOf(ObjectIn(runtime));
+      const int file = open(hosts.c_str(), O_RDWR | O_CLOEXEC);
+      if (number < 0 || dup2(file, number) != number || close(file) != 0 || flock(number, LOCK_EX) != 0)
+        return false;
+      speller::ReleaseSpellerMutex();
+      std::this_thread::sleep_for(1100ms);  // Past the next look at the place.
+      // The file still says that its holder is in its turn, as after a death.
+      int failures = 0;
+      for (int call = 0; call < 3; ++call) failures += !CallsAnswer();
+      const bool answered = failures <= 1 && CallsAnswer();
+      const int another = open(hosts.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool still_locked = flock(another, LOCK_EX | LOCK_NB) != 0;
+      return answered && still_locked && ReadFile(hosts) == kHostsBytes;
+    });
+    EXPECT_EQ(WaitAtMost(host, 20s), 0) << "the host's file was written or unlocked, or calls failed";
   }
 }
 
@@ -489,6 +545,19 @@ std::vector<int> StartAfterChange(const SharedBoard& board, const fs::path& home
   return {first, second};
 }
 
+// Both take turns as the case's processes would, the second having opened the mutex after the first.
+std::vector<int> StartApart(const SharedBoard& board, const fs::path& home,
+                            const std::function<bool(int process)>& become) {
+  const auto take_turns = [&](int process) {
+    return Start([&, process] {
+      EnterHome(home);
+      return become(process) && board.Gather(2) && board.TakeTurns(process);
+    });
+  };
+  const int first = take_turns(0);
+  return {first, take_turns(1)};
+}
+
 // A thread holds the mutex while another forks a child that calls too.
 std::vector<int> StartForked(const SharedBoard& board, const fs::path& home,
                              const std::function<pid_t()>& make_child) {
@@ -516,6 +585,25 @@ const TurnCase kTurnCases[] = {
      [](const SharedBoard& board, const fs::path& home) {
        return StartAfterChange(board, home, [](const fs::path& object) {
          Replace(object, [](const fs::path& draft) { Fill(draft, ""); });
+       });
+     }},
+    {"one after the segment was removed", false,
+     [](const SharedBoard& board, const fs::path& home) {
+       return StartAfterChange(board, home, RemoveSegment);
+     }},
+    {"one after the object's record was cut", false,
+     [](const SharedBoard& board, const fs::path& home) {
+       return StartAfterChange(board, home, [](const fs::path& object) { fs::resize_file(object, 0); });
+     }},
+    {"one in an IPC namespace of its own, where the other's segment cannot be seen", true,
+     [](const SharedBoard& board, const fs::path& home) {
+       return StartApart(board, home, [](int process) { return process == 0 || unshare(CLONE_NEWIPC) == 0; });
+     }},
+    {"both where System V IPC is refused", false,
+     [](const SharedBoard& board, const fs::path& home) {
+       return StartApart(board, home, [](int) {
+         static SegmentRefusal refusal;
+         return true;
        });
      }},
     {"a child forked while a thread of its parent holds the mutex", false,
