@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::size_t kStemCount = 60'000;
 
+bool ends_at_once = false;
+
 }  // namespace
 
 const Language& TheLanguage() {
@@ -19,8 +21,11 @@ const Language& TheLanguage() {
 void Require(bool condition, const char* problem) {
   if (condition) return;
   std::fprintf(stderr, "tzelko2_bench: %s\n", problem);
+  if (ends_at_once) std::_Exit(EXIT_FAILURE);
   std::exit(EXIT_FAILURE);
 }
+
+void EndAtOnceOnFailure() { ends_at_once = true; }
 
 bool AnswersVersion() {
   SpellerVersionRecord version{};

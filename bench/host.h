@@ -18,6 +18,9 @@ const Language& TheLanguage();
 
 // Ends the program with the problem told, unless the condition holds.
 void Require(bool condition, const char* problem);
+// For a forked child: Require then ends the process at once, so that nothing of its parent's runs in it, such
+// as the removal of the language's files.
+void EndAtOnceOnFailure();
 
 // SpellerVersion takes the turn, fills a small record and gives the turn back, and does nothing else.
 bool AnswersVersion();
