@@ -4,66 +4,15 @@
 #include <benchmark/benchmark.h>
 #include <tzelko2/speller.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+#include <vector>
 
-#include "bench/language.h"
+#include "bench/host.h"
 
 namespace bench {
 namespace {
 
 using netwriter::Form;
-
-constexpr std::size_t kStemCount = 60'000;
-
-const Language& TheLanguage() {
-  static const Language language(kStemCount);
-  return language;
-}
-
-void Require(bool condition, const char* problem) {
-  if (condition) return;
-  std::fprintf(stderr, "tzelko2_bench: %s\n", problem);
-  std::exit(EXIT_FAILURE);
-}
-
-class Session {
- public:
-  explicit Session(const std::filesystem::path& lexicon) {
-    const SpellerInitRecord init{SPELLER_API_VERSION};
-    const std::u16string path = lexicon.u16string();
-    const LexOpenRecord open{path.c_str(), false, SPELLER_LEXICON_MAIN, SPELLER_LANGUAGE_BASQUE};
-    Require(SpellerInit(&id_, &init) == SPELLER_OK && SpellerOpenLex(id_, &open, &lexicon_) == SPELLER_OK,
-            "cannot load the lexicon");
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-  ~Session() {
-    SpellerCloseLex(id_, lexicon_.handle, 0);
-    SpellerTerminate(id_, 0);
-  }
-
-  CheckStatusRecord Check(std::uint32_t command, std::u16string_view word) {
-    const auto length = static_cast<std::int32_t>(word.size());
-    const CheckInputRecord input{.text = word.data(),
-                                 .lexicons = &lexicon_.handle,
-                                 .text_length = length,
-                                 .lexicon_count = 1,
-                                 .range_length = length};
-    CheckStatusRecord result{.buffer = buffer_,
-                             .items = items_,
-                             .items_available = SPELLER_MAX_SUGGESTIONS,
-                             .buffer_available = SPELLER_SUGGESTION_BUFFER_SIZE};
-    Require(SpellerCheck(id_, command, &input, &result) == SPELLER_OK, "a check failed");
-    return result;
-  }
-
- private:
-  SpellerId id_ = 0;
-  LexInfoRecord lexicon_{};
-  SpellerChar buffer_[SPELLER_SUGGESTION_BUFFER_SIZE] = {};
-  SuggestionItem items_[SPELLER_MAX_SUGGESTIONS] = {};
-};
 
 // One word for each iteration.
 template <class IsRight>
@@ -74,6 +23,12 @@ void TimeWords(benchmark::State& state, Form form, const Words& words, IsRight i
     Require(is_right(session, *word), "a wrong answer");
     if (++word == words.end()) word = words.begin();
   }
+}
+
+// What every call pays for its turn: SpellerVersion takes the mutex and gives it back, and only fills a small
+// record in between.
+void TurnAlone(benchmark::State& state) {
+  for ([[maybe_unused]] auto iteration : state) Require(AnswersVersion(), "a wrong version");
 }
 
 // A session's whole life, unloading included.
@@ -119,6 +74,7 @@ void Suggest(benchmark::State& state, Form form) {
   });
 }
 
+BENCHMARK(TurnAlone);
 BENCHMARK_CAPTURE(Load, standard, Form::standard)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, compacted, Form::compacted)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CheckRunningText, standard, Form::standard)->Unit(benchmark::kMicrosecond);
