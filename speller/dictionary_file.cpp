@@ -97,18 +97,6 @@ SpellerError AppendLine(LockedFile& locked, Text line) {
   return saved ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
 }
 
-// Another process may have deleted a word that the list still has, and adding it must save it again.
-SpellerError SaveIfMissing(const LexiconSlot& slot, const ListEntry& known) {
-  std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
-  if (!locked) return SPELLER_ERR_FILE_ACCESS;
-  UdrFile file = OpenUdrFile(*locked);
-  for (ListEntry entry; ReadEntry(file, slot, entry);) {
-    if (CompareWords(entry.word, known.word) == 0) return SPELLER_OK;
-  }
-  if (file.failed()) return SPELLER_ERR_FILE_ACCESS;
-  return AppendLine(*locked, known.line);
-}
-
 // Words that differ only in their dots have one key between them.
 bool SharesKey(const LexiconSlot& slot, const ListEntry& entry) {
   const auto key_of = [](const ListEntry& of) {
@@ -234,8 +222,7 @@ SpellerError AddUdrWord(LexiconSlot& slot, Text word, WordType type) {
   const std::u16string stored = AsStored(WithoutTrailingBlanks(word), type);
   const std::u16string line = stored + TagFor(type);
   const SpellerError inserted = InsertListEntry(slot, {stored, TagFor(type), line});
-  if (inserted == kDuplicateEntry)
-    return SaveIfMissing(slot, *FindListEntry(slot, stored, Match::kWholeWord));
+  if (inserted == kDuplicateEntry) return SPELLER_OK;
   if (inserted != SPELLER_OK) return inserted;
   platform::ScopeExit take_back_entry([&] { DeleteListEntry(slot, stored, Match::kWholeWord); });
 

@@ -201,6 +201,27 @@ TEST(SharedLists, AHugeListCostsNoMoreMemoryThanWhatIsKeptOfIt) {
   EXPECT_EQ(host.ListedWords(), WordSet{});
 }
 
+// Nothing is done for a word that the list has already, so another process's hold on the file delays nothing.
+TEST(SharedLists, AWordThatTheListHasIsAddedAtOnceWhoeverHoldsTheFile) {
+  const Files files;
+  LinkedHost host(files);
+  const Signal locked;
+  const Signal done;
+  const int child = StartChild([&] {
+    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+    const bool holds = file >= 0 && flock(file, LOCK_EX) == 0;
+    locked.Give();
+    return holds && done.Wait();
+  });
+  ASSERT_TRUE(locked.Wait());
+  const auto start = steady_clock::now();
+  EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"Zizare"), SPELLER_OK);
+  EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(100));
+  done.Give();
+  EXPECT_EQ(WaitFor(child), 0);
+  EXPECT_EQ(files.DictionaryBytes(), "#LID1069\r\nzizare|{mota:3}\r\n");
+}
+
 // Processes that do not share a mutex and change one list all the time: each gets its turns. The list is
 // long, so that a rewrite holds it for a while, and another comes as soon as it ends.
 TEST(SharedLists, EveryProcessChangingAListGetsItsTurnsInTime) {
