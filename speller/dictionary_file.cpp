@@ -66,47 +66,16 @@ bool CopyBytes(const LockedFile& from, LineSpan span, const platform::ByteWriter
   return true;
 }
 
-// The last character before `end`, or none at the start; nothing when it cannot be read.
-std::optional<std::optional<char16_t>> CharBefore(const LockedFile& locked, const UdrFile& file,
-                                                  std::uint64_t end) {
-  const std::size_t unit = file.utf16() ? sizeof(char16_t) : 1;
-  if (end <= file.offset()) return std::optional<char16_t>();
+// So that a line written at `end` does not join one that ends there without its line end. A second CR would
+// make the first a part of the word.
+bool EndLineBefore(const LockedFile& locked, std::uint64_t end, UdrText& text) {
+  const std::size_t unit = text.utf16 ? sizeof(char16_t) : 1;
+  if (end <= (text.utf16 ? kByteOrderMark.size() : 0)) return true;
   char bytes[sizeof(char16_t)];
-  if (locked.read(end - unit, std::span(bytes, unit)) != unit) return std::nullopt;
-  return DecodeUdrUnit({bytes, unit});
-}
-
-// A file that was cut off, or written by hand, may end in half a unit or in the middle of a line. Half a unit
-// is no character, and anything written after it would join it into one, at the end of the last word; so it
-// goes, as a rewrite drops it too.
-SpellerError AppendLine(LockedFile& locked, Text line) {
-  const std::optional size = locked.size();
-  if (!size) return SPELLER_ERR_FILE_ACCESS;
-  const UdrFile file(SourceOf(locked));
-  const std::uint64_t kept = file.utf16() ? *size - *size % sizeof(char16_t) : *size;
-  UdrText text{.utf16 = file.utf16(), .at_start = kept == 0, .bytes = {}};
-  const std::optional last = CharBefore(locked, file, kept);
-  if (!last) return SPELLER_ERR_FILE_ACCESS;
-  // A second CR would make the first a part of the word.
-  if (*last && **last != u'\n') WriteUdrText(text, **last == u'\r' ? kLineEnd.substr(1) : kLineEnd);
-  if (const SpellerError error = WriteUdrLine(text, line)) return error;
-  if (kept == *size) return locked.append(text.bytes) ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
-  const bool saved = locked.replace([&](const platform::ByteWriter& write) {
-    return CopyBytes(locked, {0, kept}, write) && write(text.bytes);
-  });
-  return saved ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
-}
-
-// Another process may have deleted a word that the list still has, and adding it must save it again.
-SpellerError SaveIfMissing(const LexiconSlot& slot, const ListEntry& known) {
-  std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
-  if (!locked) return SPELLER_ERR_FILE_ACCESS;
-  UdrFile file = OpenUdrFile(*locked);
-  for (ListEntry entry; ReadEntry(file, slot, entry);) {
-    if (CompareWords(entry.word, known.word) == 0) return SPELLER_OK;
-  }
-  if (file.failed()) return SPELLER_ERR_FILE_ACCESS;
-  return AppendLine(*locked, known.line);
+  if (locked.read(end - unit, std::span(bytes, unit)) != unit) return false;
+  const char16_t last = DecodeUdrUnit({bytes, unit});
+  if (last != u'\n') WriteUdrText(text, last == u'\r' ? kLineEnd.substr(1) : kLineEnd);
+  return true;
 }
 
 // Words that differ only in their dots have one key between them.
@@ -125,15 +94,61 @@ bool SharesKey(const LexiconSlot& slot, const ListEntry& entry) {
 
 // A rewrite keeps every line but those of the word it drops, and puts the first line of each word that the
 // list knows in the list's order, then the others as they stood. It reads the file twice, so that it holds
-// no more than a line for each word of the list, and copies the others byte by byte.
+// no more than a line for each word of the list, and copies the others byte by byte. Without a word only the
+// header stays; an empty word drops no line. Blank lines go, and so does whatever lies past the bound, which
+// no read sees.
 class Rewrite {
  public:
   Rewrite(const LexiconSlot& slot, const LockedFile& locked, std::optional<Text> without_word)
-      : slot_(slot), locked_(locked), without_word_(without_word), known_lines_(slot.entries.size()) {}
+      : slot_(slot), locked_(locked), without_word_(without_word), known_lines_(slot.entries.size()) {
+    gathered_.reserve(kCopyPieceSize);
+  }
 
-  bool Write(const platform::ByteWriter& write) {
+  // An added line follows the lines of the list's words. The others then follow only as far as the bound: a
+  // line that ended past it would be one that no read sees.
+  bool Write(const platform::ByteWriter& write, std::optional<Text> added_line = std::nullopt) {
+    gathered_.clear();
+    written_ = 0;
+    const platform::ByteWriter gather = [this, &write](std::string_view bytes) {
+      return Gather(write, bytes);
+    };
+    return WriteLines(gather, added_line) && (gathered_.empty() || write(gathered_));
+  }
+
+ private:
+  bool WriteLines(const platform::ByteWriter& write, std::optional<Text> added_line) {
     UdrFile file = OpenUdrFile(locked_);
     const std::uint64_t header_end = file.offset();
+    const bool first_other_begins_like_header = FindKnownLines(file);
+    if (file.failed() || !CopyBytes(locked_, {0, header_end}, write)) return false;
+
+    const bool has_known =
+        std::ranges::any_of(known_lines_, [](const auto& line) { return line.has_value(); });
+    UdrText text{.utf16 = file.utf16(), .at_start = header_end == 0, .bytes = {}};
+    // A line with only a blank is no entry, but ends the header.
+    if (!has_known && !added_line && first_other_begins_like_header) WriteUdrLine(text, u" ");
+    for (const std::optional<LineSpan>& line : known_lines_) {
+      if (line && !WriteLine(*line, text, write)) return false;
+    }
+    if (added_line) {
+      if (!has_known && !EndLineBefore(locked_, header_end, text)) return false;
+      if (WriteUdrLine(text, *added_line) != SPELLER_OK || !Fits(text, 0, file.bound())) return false;
+      text.at_start = false;
+    }
+    const std::size_t line_end_size = kLineEnd.size() * (text.utf16 ? sizeof(char16_t) : 1);
+    UdrFile again = OpenUdrFile(locked_);
+    const bool copied =
+        ForEachLine(again, [&](const LineSpan& span, const ListEntry&, std::optional<LineSpan>* known) {
+          if (known && (*known)->start == span.start) return true;
+          const bool fits = !added_line || Fits(text, span.end - span.start + line_end_size, file.bound());
+          return !fits || WriteLine(span, text, write);
+        });
+    return copied && !again.failed() && write(text.bytes);
+  }
+
+  // Notes where the first line of each word that the list knows stands. Returns whether the first of the
+  // other lines would be taken into the header if it came right after it.
+  bool FindKnownLines(UdrFile& file) {
     bool first_other_begins_like_header = false;
     bool has_other = false;
     ForEachLine(file, [&](const LineSpan& span, const ListEntry& entry, std::optional<LineSpan>* known) {
@@ -144,25 +159,9 @@ class Rewrite {
       }
       return true;
     });
-    if (file.failed() || !CopyBytes(locked_, {0, header_end}, write)) return false;
-
-    const bool has_known =
-        std::ranges::any_of(known_lines_, [](const auto& line) { return line.has_value(); });
-    UdrText text{.utf16 = file.utf16(), .at_start = header_end == 0, .bytes = {}};
-    // A line with only a blank is no entry, but ends the header.
-    if (!has_known && first_other_begins_like_header) WriteUdrLine(text, u" ");
-    for (const std::optional<LineSpan>& line : known_lines_) {
-      if (line && !WriteLine(*line, text, write)) return false;
-    }
-    UdrFile again = OpenUdrFile(locked_);
-    const bool copied =
-        ForEachLine(again, [&](const LineSpan& span, const ListEntry&, std::optional<LineSpan>* known) {
-          return (known && (*known)->start == span.start) || WriteLine(span, text, write);
-        });
-    return copied && !again.failed() && write(text.bytes);
+    return first_other_begins_like_header;
   }
 
- private:
   // Calls `visit` with each line that stays, and where the first line of its word goes when the list knows
   // it; stops when `visit` returns false.
   template <class Visit>
@@ -192,11 +191,56 @@ class Rewrite {
     return written && WriteUdrText(text, kLineEnd);
   }
 
+  // Whether what has been written, the text in hand and as many bytes more end within the bound.
+  bool Fits(const UdrText& text, std::uint64_t more, std::uint64_t bound) const {
+    return written_ + text.bytes.size() + more <= bound;
+  }
+
+  // Many short lines go out in few writes.
+  bool Gather(const platform::ByteWriter& write, std::string_view bytes) {
+    written_ += bytes.size();
+    if (gathered_.size() + bytes.size() <= gathered_.capacity()) {
+      gathered_ += bytes;
+      return true;
+    }
+    const bool sent = (gathered_.empty() || write(gathered_)) && write(bytes);
+    gathered_.clear();
+    return sent;
+  }
+
   const LexiconSlot& slot_;
   const LockedFile& locked_;
   std::optional<Text> without_word_;
   std::vector<std::optional<LineSpan>> known_lines_;  // By their place in the list.
+  std::string gathered_;  // Its room is taken beforehand, so that writing needs no memory.
+  std::uint64_t written_ = 0;
 };
+
+// A file that was cut off, or written by hand, may end in half a unit or in the middle of a line. Half a unit
+// is no character, and anything written after it would join it into one, at the end of the last word; so it
+// goes, as a rewrite drops it too.
+SpellerError AppendLine(const LexiconSlot& slot, LockedFile& locked, Text line) {
+  const std::optional size = locked.size();
+  if (!size) return SPELLER_ERR_FILE_ACCESS;
+  const UdrFile file(SourceOf(locked));
+  const std::uint64_t kept = file.utf16() ? *size - *size % sizeof(char16_t) : *size;
+  UdrText text{.utf16 = file.utf16(), .at_start = kept == 0, .bytes = {}};
+  if (!EndLineBefore(locked, kept, text)) return SPELLER_ERR_FILE_ACCESS;
+  if (const SpellerError error = WriteUdrLine(text, line)) return error;
+  bool saved = false;
+  if (kept + text.bytes.size() > file.bound()) {
+    // At the end, the line would be a word that no read sees.
+    Rewrite rewrite(slot, locked, Text());
+    saved = locked.replace([&](const platform::ByteWriter& write) { return rewrite.Write(write, line); });
+  } else if (kept == *size) {
+    saved = locked.append(text.bytes);
+  } else {
+    saved = locked.replace([&](const platform::ByteWriter& write) {
+      return CopyBytes(locked, {0, kept}, write) && write(text.bytes);
+    });
+  }
+  return saved ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
+}
 
 }  // namespace
 
@@ -220,7 +264,7 @@ bool ReadUdrFile(LexiconSlot& slot) {
 SpellerError AppendUdrLine(const LexiconSlot& slot, Text line) {
   std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
   if (!locked) return SPELLER_ERR_FILE_ACCESS;
-  return AppendLine(*locked, line);
+  return AppendLine(slot, *locked, line);
 }
 
 bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
@@ -234,8 +278,7 @@ SpellerError AddUdrWord(LexiconSlot& slot, Text word, WordType type) {
   const std::u16string stored = AsStored(WithoutTrailingBlanks(word), type);
   const std::u16string line = stored + TagFor(type);
   const SpellerError inserted = InsertListEntry(slot, {stored, TagFor(type), line});
-  if (inserted == kDuplicateEntry)
-    return SaveIfMissing(slot, *FindListEntry(slot, stored, Match::kWholeWord));
+  if (inserted == kDuplicateEntry) return SPELLER_OK;
   if (inserted != SPELLER_OK) return inserted;
   platform::ScopeExit take_back_entry([&] { DeleteListEntry(slot, stored, Match::kWholeWord); });
 

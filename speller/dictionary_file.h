@@ -18,10 +18,13 @@ platform::Access GetLexiconAccess(const LexiconSlot& slot);
 // file. Returns false when the file cannot be read or has a word that is too long.
 bool ReadUdrFile(LexiconSlot& slot);
 
+// Puts the line at the end of the file, or, where a read would not reach it there, after what a rewrite
+// keeps.
 SpellerError AppendUdrLine(const LexiconSlot& slot, Text line);
 
 // Replaces the file, in one step, by its header and its lines but those for a word: first the ones that the
-// list knows, in its order, and then the others as they stood. Without a word only the header stays.
+// list knows, in its order, and then the others as they stood. Without a word only the header stays. Blank
+// lines go, and so does what lies past the reach of a read.
 bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word);
 
 // A word is added without a tag for WordType::kUnknown. It must be one that CanBeStored.

@@ -14,6 +14,14 @@ constexpr std::size_t kLongestLineRead = 1023;
 // Enough of a file to read a few lines of it.
 constexpr std::size_t kPieceSize = 8192;
 
+// Whoever may write a list decides its size, but not what a read of it costs. A list keeps a header and
+// SPELLER_MAX_ENTRIES entries; a file is read as far as twice what those can fill, with their line ends,
+// which leaves room for blank lines and notes among them. What lies beyond is ignored, as are the entries
+// past the last that a list keeps.
+constexpr std::size_t kLongestHeader = 1024;
+constexpr std::uint64_t kCharactersRead =
+    2 * (kLongestHeader + SPELLER_MAX_ENTRIES * (kLongestLineRead + kLineEnd.size()));
+
 // Moves past the next character if it is one of these.
 bool SkipOne(UdrFile& file, Text characters) {
   const std::optional c = ReadUdrChar(file);
@@ -62,6 +70,35 @@ ByteSource SourceOf(std::string_view bytes) {
 UdrFile::UdrFile(ByteSource source) : source_(std::move(source)) {
   utf16_ = Fill() && std::string_view(piece_).starts_with(kByteOrderMark);
   if (utf16_) offset_ = kByteOrderMark.size();
+  end_ = bound();
+  // A file that fits in a piece ends before the bound.
+  if (piece_.size() == kPieceSize) EndBeforeBound();
+}
+
+std::uint64_t UdrFile::bound() const { return kCharactersRead * UnitSize(); }
+
+// Looks back from the bound for the last line end, when there is something at the bound. A read that fails,
+// or finds less than the file had a moment ago, leaves nothing to read.
+void UdrFile::EndBeforeBound() {
+  const std::size_t unit = UnitSize();
+  std::string piece(kPieceSize, '\0');
+  const std::optional beyond = source_(end_, std::span(piece).first(unit));
+  if (beyond && *beyond < unit) return;
+  failed_ = !beyond;
+  for (std::uint64_t stop = end_; !failed_ && stop > offset_;) {
+    const std::uint64_t start = stop - std::min<std::uint64_t>(stop - offset_, kPieceSize);
+    const std::span wanted = std::span(piece).first(AtMost(kPieceSize, stop - start));
+    failed_ = source_(start, wanted) != wanted.size();
+    for (std::size_t at = wanted.size(); !failed_ && at >= unit; at -= unit) {
+      if (DecodeUdrUnit(std::string_view(piece).substr(at - unit, unit)) == u'\n') {
+        end_ = start + at;
+        return;
+      }
+    }
+    stop = start;
+  }
+  // Else the bound takes in no whole line.
+  end_ = offset_;
 }
 
 // Reads a piece from the unit before the next on, so that the last character read can be read again.
@@ -75,6 +112,7 @@ bool UdrFile::Fill() {
 }
 
 std::optional<char16_t> UdrFile::Read() {
+  if (offset_ + UnitSize() > end_) return std::nullopt;
   const auto unit_at = [&] {
     return std::string_view(piece_).substr(AtMost(piece_.size(), offset_ - piece_start_), UnitSize());
   };

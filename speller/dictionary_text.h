@@ -24,7 +24,9 @@ using ByteSource = std::function<std::optional<std::size_t>(std::uint64_t offset
 // A source over bytes in memory, which must outlive it.
 ByteSource SourceOf(std::string_view bytes);
 
-// A file read a piece at a time, so that reading it takes a piece's room, whatever the file's size.
+// A file read a piece at a time, so that reading it takes a piece's room, whatever the file's size. Nor does
+// its size decide the time it takes: nothing is read from bound() on. A file that goes on past the bound
+// ends, for its reader, after the last line end before it, so that no line is read cut short.
 class UdrFile {
  public:
   explicit UdrFile(ByteSource source);
@@ -34,6 +36,7 @@ class UdrFile {
   std::uint64_t offset() const { return offset_; }
   // Whether a read of the source failed; the file then seems to end there.
   bool failed() const { return failed_; }
+  std::uint64_t bound() const;
 
   // Nothing at the end.
   std::optional<char16_t> Read();
@@ -42,12 +45,14 @@ class UdrFile {
 
  private:
   bool Fill();
+  void EndBeforeBound();
   std::size_t UnitSize() const { return utf16_ ? sizeof(char16_t) : 1; }
 
   ByteSource source_;
   bool utf16_ = false;
   bool failed_ = false;
   std::uint64_t offset_ = 0;
+  std::uint64_t end_ = 0;
   std::uint64_t piece_start_ = 0;
   std::string piece_;
 };
@@ -71,12 +76,12 @@ void UnreadUdrChar(UdrFile& file);
 bool WriteUdrText(UdrText& text, Text added);
 SpellerError WriteUdrLine(UdrText& text, Text line);
 
-// Where a line stands in its file: from its first byte to its line end.
 // A count of bytes in a file, where it is known to be no more than `most` of memory.
 constexpr std::size_t AtMost(std::size_t most, std::uint64_t count) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(most, count));
 }
 
+// Where a line stands in its file: from its first byte to its line end.
 struct LineSpan {
   std::uint64_t start = 0;
   std::uint64_t end = 0;

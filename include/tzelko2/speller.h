@@ -5,11 +5,11 @@
  * (SpellerTerminate).
  *
  * Text and paths are UTF-16, and lengths count 16-bit units. The library keeps no pointer to the host's
- * memory after a call. Calls may come from any thread; they take turns, across all processes that have the
- * library loaded. Beside the answers listed with each function, any of them may answer SPELLER_ERR_MUTEX when
- * its turn did not come, in which case nothing was done; SPELLER_ERR_INVALID_ID    when it is given an id
- * that is not a live session; SPELLER_ERR_BAD_ARGUMENT  when a pointer is null or cannot be read or written,
- * or memory runs out.
+ * memory after a call. Calls may come from any thread. They take turns with one another, and with the calls
+ * of the user's other processes that keep the mutex in the same place (the host's guide, "Threads"). Beside
+ * the answers listed with each function, any of them may answer SPELLER_ERR_MUTEX when its turn did not come,
+ * in which case nothing was done; SPELLER_ERR_INVALID_ID when it is given an id that is not a live session;
+ * SPELLER_ERR_BAD_ARGUMENT when a pointer is null or cannot be read or written, or memory runs out.
  *
  * When memory runs out, a call answers SPELLER_ERR_BAD_ARGUMENT, or the answer of its own that says what it
  * could not do: SPELLER_ERR_MAIN_LEXICON, SPELLER_ERR_CANNOT_READ or SPELLER_ERR_FILE_ACCESS from

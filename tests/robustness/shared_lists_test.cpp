@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -199,6 +200,73 @@ TEST(SharedLists, AHugeListCostsNoMoreMemoryThanWhatIsKeptOfIt) {
   for (const Change& change : kChanges)
     cost(change.name, [&] { return change.make(host, host.dictionary()); });
   EXPECT_EQ(host.ListedWords(), WordSet{});
+}
+
+// Nor more time, nor more disk: each call reads no further than a list can reach, and a rewrite writes no
+// more than what it read. The words before the hugeness are kept, and so is the one added.
+TEST(SharedLists, AHugeListCostsNoMoreTimeOrDiskThanWhatIsKeptOfIt) {
+  constexpr std::string_view kWords = "#LID1069\r\nzizare|{mota:3}\r\nhaize|{mota:3}\r\n";
+  constexpr auto kLongestCall = std::chrono::seconds(1);
+  constexpr std::uintmax_t kMostBytesLeft = 4096;
+  const std::pair<const char*, std::function<bool(const fs::path&)>> hugenesses[] = {
+      {"a hole of 2 GB", [](const fs::path& path) { return truncate(path.c_str(), off_t{2} << 30) == 0; }},
+      {"blank lines, and a word after them",
+       [](const fs::path& path) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << std::string(4 << 20, '\n') << "gero\r\n";
+         return true;
+       }},
+  };
+  const std::pair<Change, WordSet> changes[] = {
+      {kChanges[0], {u"haize", u"ipurtargi", u"zizare"}},
+      {kChanges[1], {u"haize"}},
+      {kChanges[2], {}},
+  };
+  for (const auto& [hugeness, make_huge] : hugenesses) {
+    for (const auto& [made, words_after] : changes) {
+      const Change& change = made;
+      SCOPED_TRACE(testing::Message() << change.name << " after " << hugeness);
+      const Files files;
+      files.folder.Write("user.dic", std::string(kWords));
+      ASSERT_TRUE(make_huge(files.dictionary));
+      LinkedHost host;
+      ASSERT_EQ(host.Init(), SPELLER_OK);
+      ASSERT_EQ(host.OpenMain(files), SPELLER_OK);
+      const auto timed = [&](const char* name, const std::function<SpellerError()>& call) {
+        const auto start = steady_clock::now();
+        EXPECT_EQ(call(), SPELLER_OK) << name;
+        EXPECT_LT(steady_clock::now() - start, kLongestCall) << name;
+      };
+      timed("open", [&] { return host.OpenDictionary(files); });
+      EXPECT_EQ(host.ListedWords(), (WordSet{u"haize", u"zizare"}));
+      timed(change.name, [&] { return change.make(host, host.dictionary()); });
+      const std::uintmax_t left = fs::file_size(files.dictionary);
+      EXPECT_LE(left, kMostBytesLeft);
+      if (left <= kMostBytesLeft) {
+        EXPECT_EQ(LinkedHost(files).ListedWords(), words_after);
+      }
+    }
+  }
+}
+
+// Nothing is done for a word that the list has already, so another process's hold on the file delays nothing.
+TEST(SharedLists, AWordThatTheListHasIsAddedAtOnceWhoeverHoldsTheFile) {
+  const Files files;
+  LinkedHost host(files);
+  const Signal locked;
+  const Signal done;
+  const int child = StartChild([&] {
+    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+    const bool holds = file >= 0 && flock(file, LOCK_EX) == 0;
+    locked.Give();
+    return holds && done.Wait();
+  });
+  ASSERT_TRUE(locked.Wait());
+  const auto start = steady_clock::now();
+  EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"Zizare"), SPELLER_OK);
+  EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(100));
+  done.Give();
+  EXPECT_EQ(WaitFor(child), 0);
+  EXPECT_EQ(files.DictionaryBytes(), "#LID1069\r\nzizare|{mota:3}\r\n");
 }
 
 // Processes that do not share a mutex and change one list all the time: each gets its turns. The list is

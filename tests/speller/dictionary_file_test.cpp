@@ -140,6 +140,52 @@ TEST_F(DictionaryFiles, EntriesBeyondTheLimitAreNotReadButKept) {
   EXPECT_EQ(BytesOf("list.dic"), lines);
 }
 
+TEST_F(DictionaryFiles, WhatLiesBeyondTheReachOfAReadIsNeitherReadNorKept) {
+  // In characters, the mark among them (docs/file-formats.md).
+  constexpr std::size_t kReach = 1'642'048;
+  struct Case {
+    const char* name;
+    std::u16string text;
+    Words words;
+    std::u16string after_add;
+    std::u16string after_delete;
+  };
+  for (const bool utf16 : {false, true}) {
+    const std::size_t reach = utf16 ? kReach - 1 : kReach;
+    const auto file = [&](std::u16string_view text) {
+      return utf16 ? Utf16File(text) : platform::to_windows_1252(text).bytes;
+    };
+    // The files that should be left are small, and those that should not be would fill the screen.
+    const auto abridged = [](std::string bytes) {
+      constexpr std::size_t kShown = 64;
+      if (bytes.size() > kShown)
+        bytes = bytes.substr(0, kShown) + "... " + std::to_string(bytes.size()) + " bytes";
+      return bytes;
+    };
+    const Case cases[] = {
+        {"a line that it cuts",
+         u"aa\r\n" + std::u16string(reach - 10, u'\n') + u"bb\r\ncc\r\ndd\r\n",
+         {u"aa", u"bb"},
+         u"aa\r\nbb\r\nee\r\n",
+         u"bb\r\n"},
+        {"a line that would end beyond it",
+         u"aa\r\n" + std::u16string(reach - 6, u'\n'),
+         {u"aa"},
+         u"aa\r\nee\r\n",
+         u""},
+    };
+    for (const auto& [name, text, words, after_add, after_delete] : cases) {
+      SCOPED_TRACE(testing::Message() << name << (utf16 ? " in UTF-16" : ""));
+      const LexiconHandle list = OpenFile("list.dic", file(text), SPELLER_LEXICON_EXCLUSION);
+      EXPECT_EQ(session.List(list), words);
+      EXPECT_EQ(Add(list, u"ee"), SPELLER_OK);
+      EXPECT_EQ(abridged(BytesOf("list.dic")), file(after_add));
+      EXPECT_EQ(Delete(OpenFile("list.dic", file(text), SPELLER_LEXICON_EXCLUSION), u"aa"), SPELLER_OK);
+      EXPECT_EQ(abridged(BytesOf("list.dic")), file(after_delete));
+    }
+  }
+}
+
 TEST_F(DictionaryFiles, AFileThatMayNotBeWrittenStaysAsItIs) {
   const fs::path path = folder.Write("user.dic", "lur|{mota:3}");
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
