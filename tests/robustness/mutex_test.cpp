@@ -595,6 +595,10 @@ const TurnCase kTurnCases[] = {
      [](const SharedBoard& board, const fs::path& home) {
        return StartAfterChange(board, home, [](const fs::path& object) { fs::resize_file(object, 0); });
      }},
+    {"one after the object was filled with random bytes", false,
+     [](const SharedBoard& board, const fs::path& home) {
+       return StartAfterChange(board, home, [](const fs::path& object) { Fill(object, RandomBytes()); });
+     }},
     {"one in an IPC namespace of its own, where the other's segment cannot be seen", true,
      [](const SharedBoard& board, const fs::path& home) {
        return StartApart(board, home, [](int process) { return process == 0 || unshare(CLONE_NEWIPC) == 0; });
