@@ -40,7 +40,10 @@ UdrFile OpenUdrFile(const LockedFile& locked) {
 
 // The word is empty for a line that is no entry.
 bool ReadEntry(UdrFile& file, const LexiconSlot& slot, ListEntry& entry, LineSpan* span = nullptr) {
+  // Empty lines may be most of a file.
+  file.SkipWholeEmptyLines();
   if (!ReadLineFields(file, entry, span)) return false;
+  if (entry.word.empty()) return true;
   if (entry.tag.empty() && slot.kind == LexiconKind::kUserDictionary) {
     const auto [line, exact] = platform::to_windows_1252(entry.word);
     std::string word;

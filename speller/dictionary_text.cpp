@@ -131,6 +131,18 @@ char16_t DecodeUdrUnit(std::string_view unit) {
 
 void UdrFile::Unread() { offset_ -= UnitSize(); }
 
+// A refill keeps the unit before the one it is for, so the start of a line read in two units is still there.
+void UdrFile::SkipWholeEmptyLines() {
+  for (std::uint64_t line_start = offset_;; line_start = offset_) {
+    std::optional c = Read();
+    if (c == u'\r') c = Read();
+    if (c != u'\n') {
+      offset_ = line_start;
+      return;
+    }
+  }
+}
+
 bool IsUtf16File(const UdrFile& file) { return file.utf16(); }
 
 std::optional<char16_t> ReadUdrChar(UdrFile& file) { return file.Read(); }

@@ -42,6 +42,8 @@ class UdrFile {
   std::optional<char16_t> Read();
   // Steps back over the character read last; once.
   void Unread();
+  // Moves past the lines that hold nothing but their line end, LF or CR LF.
+  void SkipWholeEmptyLines();
 
  private:
   bool Fill();
