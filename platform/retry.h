@@ -10,13 +10,21 @@ namespace platform {
 
 enum class Attempt { done, busy, failed };
 
-// Repeats the attempt while it finds the thing busy, with pauses that grow from a millisecond, so that a
-// short hold costs little and a long one few tries. Returns whether it was done before the deadline.
+// The pauses between tries grow from the first to the longest, so that a short hold costs little and a long
+// one few tries.
+struct Pauses {
+  std::chrono::microseconds first;
+  std::chrono::microseconds longest;
+};
+
+// For what others hold while they change a file.
+inline constexpr Pauses kPausesForChanges{std::chrono::milliseconds(1), std::chrono::milliseconds(32)};
+
+// Repeats the attempt while it finds the thing busy. Returns whether it was done before the deadline.
 template <class Try>
-bool retry_until(std::chrono::steady_clock::time_point deadline, Try attempt) {
-  using namespace std::chrono_literals;
-  constexpr std::chrono::milliseconds kLongestPause = 32ms;
-  for (std::chrono::milliseconds pause = 1ms;; pause = std::min(2 * pause, kLongestPause)) {
+bool retry_until(std::chrono::steady_clock::time_point deadline, Try attempt,
+                 Pauses pauses = kPausesForChanges) {
+  for (std::chrono::microseconds pause = pauses.first;; pause = std::min(2 * pause, pauses.longest)) {
     const Attempt result = attempt();
     if (result != Attempt::busy) return result == Attempt::done;
     if (std::chrono::steady_clock::now() + pause > deadline) return false;

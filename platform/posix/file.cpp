@@ -16,6 +16,8 @@
 #include "platform/encoding.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/file_lock.h"
+#include "platform/posix/names.h"
+#include "platform/say_once.h"
 
 namespace platform {
 namespace {
@@ -23,7 +25,6 @@ namespace {
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 // A list holds what its user typed: theirs to share, or not.
 constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR;
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // As many as the kernel follows in one name.
 constexpr int kMostLinks = 40;
 constexpr int kDraftNameTries = 16;
@@ -36,14 +37,6 @@ struct Entry {
   Descriptor folder{-1};
   std::string name;
 };
-
-// Somebody who may write a folder on the way could put a link there to any file of ours, and have us write
-// that file or copy it where they can read it. So only a link that we or root made is followed.
-bool is_link_to_follow(int folder, const std::string& name) {
-  struct stat link {};
-  return fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode) &&
-         (link.st_uid == geteuid() || link.st_uid == 0);
-}
 
 std::optional<std::string> link_target(int folder, const std::string& name) {
   char target[PATH_MAX];
@@ -86,9 +79,11 @@ Descriptor open_by_trusted_links(const std::string& path, int flags, mode_t mode
       entry.folder = std::move(below);
       continue;
     }
-    // O_NOFOLLOW makes a link ELOOP at the end of the path, and not a folder before it.
+    // O_NOFOLLOW makes a link ELOOP at the end of the path, and not a folder before it. Somebody who may
+    // write a folder on the way could put a link there to any file of ours, and have us write that file or
+    // copy it where they can read it.
     const int error = errno;
-    if ((error != ELOOP && error != ENOTDIR) || !is_link_to_follow(folder, name)) {
+    if ((error != ELOOP && error != ENOTDIR) || !is_trusted_link(folder, name.c_str())) {
       errno = error;
       return Descriptor(-1);
     }
@@ -164,11 +159,8 @@ std::string draft_name() {
   return name;
 }
 
-// Whether the entry names the file of that status, and not a link or another file.
 bool names(const Entry& entry, const struct stat& file) {
-  struct stat named {};
-  return fstatat(entry.folder.get(), entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+  return names_file(entry.folder.get(), entry.name.c_str(), identity_of(file));
 }
 
 // Writes a new file in the folder under a name of its own, and puts it in the place of the entry while that
@@ -207,15 +199,7 @@ Descriptor replace_entry(const Entry& entry, int old, bool lock,
   return file;
 }
 
-std::atomic<bool> told_of_missing_locks = false;
-
-void tell_of_missing_locks(const std::string& name) {
-  if (told_of_missing_locks.exchange(true)) return;
-  std::fprintf(stderr,
-               "tzelko2: the file system of %s keeps no file locks; its lists are read and changed "
-               "without them\n",
-               name.c_str());
-}
+constinit SayOnce tell_of_missing_locks;
 
 }  // namespace
 
@@ -300,7 +284,9 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
       case LockOutcome::replaced:
         continue;
       case LockOutcome::unsupported:
-        tell_of_missing_locks(name);
+        tell_of_missing_locks(
+            "the file system of %s keeps no file locks; its lists are read and changed without them",
+            name.c_str());
         return LockedFile(std::move(held));
       case LockOutcome::busy:
         // A reader is not held up by whoever holds the file for long: it takes the file as it stands.

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <thread>
+
+#include "platform/retry.h"
 
 namespace platform {
 namespace {
@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 // second: a claim whose owner cannot use it, such as one that a forked child keeps, must not stop everyone.
 constexpr auto kPatience = 20ms;
 constexpr auto kLongestDeference = 1s;
-constexpr std::chrono::microseconds kFirstPause = 100us;
-constexpr std::chrono::microseconds kLongestPause = 4ms;
+// Short, since a lock is often held for a moment only, and every waiter is always soon there to take it.
+constexpr Pauses kLockPauses{100us, 4ms};
 constexpr off_t kTurnByte = std::numeric_limits<off_t>::max() - 1;
 
 struct flock turn_claim(short type) {
@@ -63,27 +63,27 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
   bool has_turn = false;
   bool first_try = true;
   LockOutcome outcome = LockOutcome::busy;
-  for (std::chrono::microseconds pause = kFirstPause;; pause = std::min(2 * pause, kLongestPause)) {
-    const Clock::time_point now = Clock::now();
-    if (!has_turn && kind == FileLock::exclusive && now - wait.since >= kPatience)
-      has_turn = claim_turn(descriptor);
-    // None was there lately, so any made since is at most that old.
-    const bool none_lately = wait.claims_seen && first_try && now - *wait.claims_seen < kPatience;
-    const bool looks = !has_turn && !none_lately && now - start < kLongestDeference;
-    const bool defers = looks && another_has_turn(descriptor);
-    if (wait.claims_seen && looks && !defers) *wait.claims_seen = now;
-    if (!defers) {
-      outcome = flock(descriptor, operation) == 0 ? LockOutcome::locked : outcome_of_refusal(errno);
-      if (outcome != LockOutcome::busy) break;
-    }
-    if (now + pause > wait.deadline) break;
-    if (wait.is_replaced && wait.is_replaced()) {
-      outcome = LockOutcome::replaced;
-      break;
-    }
-    first_try = false;
-    std::this_thread::sleep_for(pause);
-  }
+  retry_until(
+      wait.deadline,
+      [&] {
+        if (!first_try && wait.is_replaced && wait.is_replaced()) {
+          outcome = LockOutcome::replaced;
+          return Attempt::done;
+        }
+        const Clock::time_point now = Clock::now();
+        if (!has_turn && kind == FileLock::exclusive && now - wait.since >= kPatience)
+          has_turn = claim_turn(descriptor);
+        // None was there lately, so any made since is at most that old.
+        const bool none_lately = wait.claims_seen && first_try && now - *wait.claims_seen < kPatience;
+        first_try = false;
+        const bool looks = !has_turn && !none_lately && now - start < kLongestDeference;
+        const bool defers = looks && another_has_turn(descriptor);
+        if (wait.claims_seen && looks && !defers) *wait.claims_seen = now;
+        if (defers) return Attempt::busy;
+        outcome = flock(descriptor, operation) == 0 ? LockOutcome::locked : outcome_of_refusal(errno);
+        return outcome == LockOutcome::busy ? Attempt::busy : Attempt::done;
+      },
+      kLockPauses);
   if (has_turn) give_up_turn(descriptor);
   return outcome;
 }

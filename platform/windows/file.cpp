@@ -6,13 +6,13 @@
 #include <io.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "platform/retry.h"
+#include "platform/say_once.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -175,15 +175,7 @@ bool is_named(HANDLE file, const std::wstring& name) {
          held_file.nFileIndexLow == named_file.nFileIndexLow;
 }
 
-std::atomic<bool> told_of_missing_locks = false;
-
-void tell_of_missing_locks(const std::wstring& name) {
-  if (told_of_missing_locks.exchange(true)) return;
-  std::fprintf(stderr,
-               "tzelko2: the file system of %ls keeps no file locks; its lists are read and changed "
-               "without them\n",
-               name.c_str());
-}
+constinit SayOnce tell_of_missing_locks;
 
 // Gives the draft, open and locked, or null after a failure, when it is removed again. The draft has the
 // target's attributes and access list.
@@ -252,7 +244,11 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
       if (attempt != Attempt::done && !unsupported) held->file.reset();
       return attempt;
     });
-    if (unsupported) tell_of_missing_locks(name);
+    if (unsupported) {
+      tell_of_missing_locks(
+          "the file system of %ls keeps no file locks; its lists are read and changed without them",
+          name.c_str());
+    }
     // A reader is not held up by whoever holds the file for long: it takes the file as it stands.
     if (!held->locked && (unsupported || mode == Mode::read)) {
       if (!held->file) held->file = open_regular(name, access);
