@@ -14,39 +14,76 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A waiter claims the next turn after this long, and the claims of others hold it back for at most the
-// second: a claim whose owner cannot use it, such as one that a forked child keeps, must not stop everyone.
+// A waiter claims the next turn after this long.
 constexpr auto kPatience = 20ms;
-constexpr auto kLongestDeference = 1s;
 // Short, since a lock is often held for a moment only, and every waiter is always soon there to take it.
 constexpr Pauses kLockPauses{100us, 4ms};
 constexpr off_t kTurnByte = std::numeric_limits<off_t>::max() - 1;
+// The pulse's range lies just below the turn's byte, so that one unlock gives up the whole claim.
+constexpr off_t kPulseSlots = 1 << 16;
+constexpr off_t kPulseStart = kTurnByte - kPulseSlots;
+constexpr std::chrono::milliseconds kPulseStep = 100ms;
+// A pulse that has not moved for this long is one that its owner no longer moves. It is counted both ways,
+// for clocks that differ a little between the machines that share a file system.
+constexpr off_t kStillSteps = std::chrono::milliseconds(1s) / kPulseStep;
 
-struct flock turn_claim(short type) {
-  struct flock claim {};
-  claim.l_type = type;
-  claim.l_whence = SEEK_SET;
-  claim.l_start = kTurnByte;
-  claim.l_len = 1;
-  return claim;
+bool set_range_lock(int descriptor, short type, off_t start, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  return fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
 }
 
-// One waiter at a time holds the claim. It takes write access, which is also what an exclusive lock is
-// wanted for.
-bool claim_turn(int descriptor) {
-  struct flock claim = turn_claim(F_WRLCK);
-  return fcntl(descriptor, F_OFD_SETLK, &claim) == 0;
+// The place of the pulse just now, by the time of day, which every process of the machine shares.
+off_t pulse_now() {
+  const auto steps = std::chrono::system_clock::now().time_since_epoch() / kPulseStep;
+  return static_cast<off_t>((steps % kPulseSlots + kPulseSlots) % kPulseSlots);
 }
 
-void give_up_turn(int descriptor) {
-  struct flock claim = turn_claim(F_UNLCK);
-  fcntl(descriptor, F_OFD_SETLK, &claim);
-}
+// The caller's claim on the next turn.
+class Turn {
+ public:
+  explicit Turn(int descriptor) : descriptor_(descriptor) {}
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  ~Turn() {
+    if (held()) set_range_lock(descriptor_, F_UNLCK, kPulseStart, kPulseSlots + 1);
+  }
 
-// Our own claim does not count: an open file description does not conflict with itself.
+  bool held() const { return pulse_ >= 0; }
+
+  // Claims the turn when nobody else has it, and keeps the pulse of a claim moving.
+  void keep() {
+    const off_t pulse = pulse_now();
+    if (pulse == pulse_) return;
+    if (!held() && !set_range_lock(descriptor_, F_WRLCK, kTurnByte, 1)) return;
+    if (set_range_lock(descriptor_, F_WRLCK, kPulseStart + pulse, 1)) {
+      if (held()) set_range_lock(descriptor_, F_UNLCK, kPulseStart + pulse_, 1);
+      pulse_ = pulse;
+    } else if (!held()) {
+      set_range_lock(descriptor_, F_UNLCK, kTurnByte, 1);
+    }
+  }
+
+ private:
+  int descriptor_;
+  off_t pulse_ = -1;
+};
+
+// Whether another waiter has claimed the turn and still runs. A probe for reading meets only write locks.
 bool another_has_turn(int descriptor) {
-  struct flock claim = turn_claim(F_WRLCK);
-  return fcntl(descriptor, F_OFD_GETLK, &claim) == 0 && claim.l_type != F_UNLCK;
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kPulseStart;
+  probe.l_len = kPulseSlots;
+  if (fcntl(descriptor, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+  // A lock that begins elsewhere, as one on the whole file, is nobody's pulse.
+  if (probe.l_start < kPulseStart || probe.l_start >= kTurnByte) return false;
+  const off_t age = (pulse_now() - (probe.l_start - kPulseStart) + kPulseSlots) % kPulseSlots;
+  return age <= kStillSteps || age >= kPulseSlots - kStillSteps;
 }
 
 LockOutcome outcome_of_refusal(int error) {
@@ -59,8 +96,7 @@ LockOutcome outcome_of_refusal(int error) {
 
 LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
   const int operation = (kind == FileLock::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  const Clock::time_point start = Clock::now();
-  bool has_turn = false;
+  Turn turn(descriptor);
   bool first_try = true;
   LockOutcome outcome = LockOutcome::busy;
   retry_until(
@@ -71,12 +107,11 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
           return Attempt::done;
         }
         const Clock::time_point now = Clock::now();
-        if (!has_turn && kind == FileLock::exclusive && now - wait.since >= kPatience)
-          has_turn = claim_turn(descriptor);
+        if (kind == FileLock::exclusive && now - wait.since >= kPatience) turn.keep();
         // None was there lately, so any made since is at most that old.
         const bool none_lately = wait.claims_seen && first_try && now - *wait.claims_seen < kPatience;
         first_try = false;
-        const bool looks = !has_turn && !none_lately && now - start < kLongestDeference;
+        const bool looks = !turn.held() && !none_lately;
         const bool defers = looks && another_has_turn(descriptor);
         if (wait.claims_seen && looks && !defers) *wait.claims_seen = now;
         if (defers) return Attempt::busy;
@@ -84,7 +119,6 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
         return outcome == LockOutcome::busy ? Attempt::busy : Attempt::done;
       },
       kLockPauses);
-  if (has_turn) give_up_turn(descriptor);
   return outcome;
 }
 

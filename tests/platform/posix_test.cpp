@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/guarded_memory.h"
@@ -278,33 +280,48 @@ TEST(PosixFiles, ALockIsLetGoOfThoughAForkedChildHasItsDescriptor) {
   waitpid(child, nullptr, 0);
 }
 
-// One who lets go of a lock and takes it again at once would win every time against those asleep between
-// their tries.
-TEST(PosixFiles, WhoWaitsLongestForALockGetsItNext) {
-  using std::chrono::steady_clock;
+// One who lets go of a lock and takes it again at once, or who began to wait later, would win against those
+// asleep between their tries, and so would everyone once the holder had kept the file long.
+TEST(PosixFiles, WhoWaitsLongestForALockGetsItNextHoweverLongItWasHeld) {
+  using namespace std::chrono_literals;
+  constexpr int kRivals = 8;
   const test::TempFolder folder;
   const std::u16string list = folder.Write("list", "old").u16string();
-  const auto take = [&] {
-    return LockedFile::open(list, LockedFile::Mode::change, std::chrono::seconds(10));
-  };
-  std::optional first = take();
-  ASSERT_TRUE(first);
-  const auto start = steady_clock::now();
-  std::thread waiter([&] { EXPECT_TRUE(take()); });
-  const pid_t greedy = fork();
-  if (greedy == 0) {
-    for (const auto end = steady_clock::now() + std::chrono::seconds(3); steady_clock::now() < end;) {
+  const auto take = [&] { return LockedFile::open(list, LockedFile::Mode::change, 10s); };
+  auto* const turns = static_cast<std::atomic<int>*>(
+      mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(turns, MAP_FAILED);
+  for (const std::chrono::milliseconds hold : {200ms, 1500ms, 3000ms}) {
+    SCOPED_TRACE(testing::Message() << "held for " << hold.count() << " ms");
+    turns->store(0);
+    std::optional first = take();
+    ASSERT_TRUE(first);
+    int waiters_turn = -1;
+    std::thread waiter([&] {
       const std::optional held = take();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      waiters_turn = held ? turns->fetch_add(1) : -1;
+    });
+    std::this_thread::sleep_for(50ms);
+    std::vector<pid_t> rivals;
+    for (int rival = 0; rival < kRivals; ++rival) {
+      rivals.push_back(fork());
+      if (rivals.back() != 0) continue;
+      for (;;) {
+        const std::optional held = take();
+        turns->fetch_add(1);
+        std::this_thread::sleep_for(2ms);
+      }
     }
-    _exit(0);
+    std::this_thread::sleep_for(hold);
+    first.reset();
+    waiter.join();
+    EXPECT_EQ(waiters_turn, 0);
+    for (const pid_t rival : rivals) {
+      kill(rival, SIGKILL);
+      waitpid(rival, nullptr, 0);
+    }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  first.reset();
-  waiter.join();
-  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(1));
-  kill(greedy, SIGKILL);
-  waitpid(greedy, nullptr, 0);
+  munmap(turns, sizeof(std::atomic<int>));
 }
 
 // Whoever may write the folder can put another file, or a link, under the list's name while it is held.

@@ -150,35 +150,68 @@ TEST(SharedLists, AnotherUserWhoMayWriteTheirFolderCannotSendOurChangesToOurOthe
   }
 }
 
-// A file readable by others can be locked by them, but only its changes wait for them.
-TEST(SharedLists, AnotherUserWhoMayReadTheListHoldsUpNoOpen) {
+// What another user who may only read a list can do with it.
+struct ReaderHold {
+  const char* what;
+  bool (*take)(int file);
+  std::chrono::milliseconds longest_open;
+  bool changes_go_on;
+};
+
+bool LockEveryByteForReading(int file) {
+  struct flock every {};
+  every.l_type = F_RDLCK;
+  every.l_whence = SEEK_SET;
+  return fcntl(file, F_SETLK, &every) == 0;
+}
+
+// A file readable by others can be locked by them, but only its changes wait for them, and only for its lock:
+// no lock that needs no more than read access holds anyone back.
+TEST(SharedLists, AnotherUserWhoMayReadTheListHoldsUpNoOpenAndAChangeOnlyByItsLock) {
   if (!IsRoot()) GTEST_SKIP() << "only root can run a process as another user";
+  using namespace std::chrono_literals;
+  const ReaderHold holds[] = {
+      {"the file's lock", [](int file) { return flock(file, LOCK_EX) == 0; }, 3s, false},
+      {"a read lock on every byte", LockEveryByteForReading, 500ms, true},
+  };
   const uid_t reader = UnusedUserId(2201);
-  const Files files;
-  const TempFolder reader_home;
-  ASSERT_EQ(chown(reader_home.path().c_str(), reader, reader), 0);
-  fs::permissions(files.folder.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-  fs::permissions(files.dictionary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
-                                        fs::perms::group_read);
-  const Signal locked;
-  const Signal done;
-  const int child = StartChild([&] {
-    if (!BecomeUser(reader, reader_home.path())) return false;
-    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
-    const bool holds = file >= 0 && flock(file, LOCK_EX) == 0;
-    locked.Give();
-    return holds && done.Wait();
-  });
-  ASSERT_TRUE(locked.Wait());
-  LinkedHost host;
-  ASSERT_EQ(host.Init(), SPELLER_OK);
-  ASSERT_EQ(host.OpenMain(files), SPELLER_OK);
-  const auto start = steady_clock::now();
-  EXPECT_EQ(host.OpenDictionary(files), SPELLER_OK);
-  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(3));
-  EXPECT_EQ(host.ListedWords(), WordSet{u"zizare"});
-  done.Give();
-  EXPECT_EQ(WaitFor(child), 0);
+  for (const auto& [what, take, longest_open, changes_go_on] : holds) {
+    SCOPED_TRACE(what);
+    const Files files;
+    const TempFolder reader_home;
+    ASSERT_EQ(chown(reader_home.path().c_str(), reader, reader), 0);
+    fs::permissions(files.folder.path(),
+                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::permissions(files.dictionary, fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::others_read | fs::perms::group_read);
+    const Signal locked;
+    const Signal done;
+    const int child = StartChild([&] {
+      if (!BecomeUser(reader, reader_home.path())) return false;
+      const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+      const bool taken = file >= 0 && take(file);
+      locked.Give();
+      return taken && done.Wait();
+    });
+    ASSERT_TRUE(locked.Wait());
+    LinkedHost host;
+    ASSERT_EQ(host.Init(), SPELLER_OK);
+    ASSERT_EQ(host.OpenMain(files), SPELLER_OK);
+    const auto timed = [](const char* call, std::chrono::milliseconds longest, const auto& make) {
+      const auto start = steady_clock::now();
+      EXPECT_EQ(make(), SPELLER_OK) << call;
+      EXPECT_LT(steady_clock::now() - start, longest) << call;
+    };
+    timed("open", longest_open, [&] { return host.OpenDictionary(files); });
+    EXPECT_EQ(host.ListedWords(), WordSet{u"zizare"});
+    if (changes_go_on) {
+      for (const Change& change : kChanges) {
+        timed(change.name, longest_open, [&] { return change.make(host, host.dictionary()); });
+      }
+    }
+    done.Give();
+    EXPECT_EQ(WaitFor(child), 0);
+  }
 }
 
 // Whoever may write a list can make it a sparse file of any size at no cost to themselves.
