@@ -16,6 +16,7 @@
 #include "platform/encoding.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/file_lock.h"
+#include "platform/posix/fork_closed.h"
 #include "platform/posix/names.h"
 #include "platform/say_once.h"
 
@@ -257,12 +258,12 @@ bool create_file(Path path, std::string_view bytes) {
 }
 
 struct LockedFile::Held {
-  Descriptor file{-1};
+  ForkClosedDescriptor file;
   Entry entry;
   bool locked = false;
 
   ~Held() {
-    if (locked) unlock_file(file.get());
+    if (locked && file.is_open()) unlock_file(file.get());
   }
 };
 
@@ -273,7 +274,8 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
   for (;;) {
     auto held = std::make_unique<Held>();
     struct stat status {};
-    held->file = open_regular(name, mode == Mode::read ? O_RDONLY : O_RDWR, status, held->entry);
+    held->file =
+        ForkClosedDescriptor(open_regular(name, mode == Mode::read ? O_RDONLY : O_RDWR, status, held->entry));
     if (!held->file) return std::nullopt;
     const bool past_deadline = std::chrono::steady_clock::now() >= wait.deadline;
     wait.is_replaced = [&] { return !names(held->entry, status); };
@@ -344,7 +346,7 @@ bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) 
   Descriptor replacement = replace_entry(held_->entry, held_->file.get(), held_->locked, produce);
   if (!replacement) return false;
   if (held_->locked) unlock_file(held_->file.get());
-  held_->file = std::move(replacement);
+  held_->file = ForkClosedDescriptor(std::move(replacement));
   return true;
 }
 

@@ -263,21 +263,44 @@ TEST(PosixFiles, ANewFileIsTheOwnersAloneAndAReplacementKeepsTheOwnerAndMode) {
   EXPECT_EQ(status.st_uid, owner);
 }
 
-// A forked child shares the descriptor's open file description, and with it any lock taken through it.
+// A forked child shares the descriptor's open file description, and with it any lock taken through it. The
+// holder lets go of the lock by ending its hold, or by dying in the middle of it.
 TEST(PosixFiles, ALockIsLetGoOfThoughAForkedChildHasItsDescriptor) {
   const test::TempFolder folder;
   const std::u16string list = folder.Write("list", "old").u16string();
-  std::optional held = LockedFile::open(list, LockedFile::Mode::change, std::chrono::seconds(1));
-  ASSERT_TRUE(held && held->is_locked());
-  const pid_t child = fork();
-  if (child == 0) {
-    pause();
-    _exit(0);
+  for (const bool dies : {false, true}) {
+    SCOPED_TRACE(dies ? "the holder died" : "the holder let go");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+      std::optional held = LockedFile::open(list, LockedFile::Mode::change, std::chrono::seconds(1));
+      const pid_t child = fork();
+      if (child == 0) {
+        pause();
+        _exit(0);
+      }
+      const bool had_it = held.has_value();
+      if (!dies) held.reset();
+      if (write(ends[1], &child, sizeof child) != sizeof child || dies) _exit(had_it ? 0 : 1);
+      pause();
+    }
+    pid_t child = 0;
+    ASSERT_EQ(read(ends[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    if (dies) {
+      int status = -1;
+      EXPECT_EQ(waitpid(holder, &status, 0), holder);
+      EXPECT_EQ(status, 0) << "the holder had no lock";
+    }
+    EXPECT_TRUE(LockedFile::open(list, LockedFile::Mode::change, std::chrono::milliseconds(200)));
+    kill(child, SIGKILL);
+    if (!dies) {
+      kill(holder, SIGKILL);
+      waitpid(holder, nullptr, 0);
+    }
+    close(ends[0]);
+    close(ends[1]);
   }
-  held.reset();
-  EXPECT_TRUE(LockedFile::open(list, LockedFile::Mode::change, std::chrono::milliseconds(200)));
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
 }
 
 // One who lets go of a lock and takes it again at once, or who began to wait later, would win against those
