@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +13,12 @@
 
 #include "platform/encoding.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/drafts.h"
 #include "platform/posix/file_lock.h"
 #include "platform/posix/fork_closed.h"
 #include "platform/posix/names.h"
 #include "platform/say_once.h"
+#include "platform/scope_exit.h"
 
 namespace platform {
 namespace {
@@ -28,7 +28,6 @@ constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR;
 // As many as the kernel follows in one name.
 constexpr int kMostLinks = 40;
-constexpr int kDraftNameTries = 16;
 
 // A name that UTF-8 cannot spell becomes the empty name, which no file has.
 std::string native(Path path) { return to_utf8(path).value_or(""); }
@@ -148,56 +147,32 @@ bool copy_permissions(const struct stat& from, int to) {
   return fchmod(to, from.st_mode & ALLPERMS) == 0 || errno == EPERM || errno == ENOTSUP;
 }
 
-std::string draft_name() {
-  std::uint64_t random = 0;
-  if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-    static std::atomic<std::uint64_t> drafts = 0;
-    random =
-        (static_cast<std::uint64_t>(getpid()) << 32) ^ ++drafts ^ static_cast<std::uint64_t>(time(nullptr));
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, ".tzelko2-%016llx", static_cast<unsigned long long>(random));
-  return name;
-}
-
 bool names(const Entry& entry, const struct stat& file) {
   return names_file(entry.folder.get(), entry.name.c_str(), identity_of(file));
 }
 
-// Writes a new file in the folder under a name of its own, and puts it in the place of the entry while that
-// still is the file `old`, whose permissions it takes. Gives the new file, locked as `old` was, so that those
-// waiting for `old` wait for it in turn; or, after removing the draft, nothing.
-Descriptor replace_entry(const Entry& entry, int old, bool lock,
-                         const std::function<bool(const ByteWriter&)>& produce) {
+// Writes the new content into a draft and puts that in the place of the entry while the entry still is the
+// file `old`, whose permissions the draft takes once it is locked. Gives the new file, locked as `old` was,
+// so that those waiting for `old` wait for it in turn; or nothing, with the old file as it was.
+ForkClosedDescriptor replace_entry(const Entry& entry, int old, bool lock,
+                                   const std::function<bool(const ByteWriter&)>& produce) {
   struct stat status {};
-  if (fstat(old, &status) != 0) return Descriptor(-1);
+  if (fstat(old, &status) != 0) return {};
   const int folder = entry.folder.get();
-  std::string draft;
-  Descriptor file(-1);
-  for (int tries = 0; !file && tries < kDraftNameTries; ++tries) {
-    draft = draft_name();
-    file = Descriptor(
-        openat(folder, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
-    if (!file && errno != EEXIST) return Descriptor(-1);
-  }
-  if (!file) return Descriptor(-1);
-
-  Writer writer(file.get(), 0);
-  const auto still_there = [&] { return names(entry, status); };
-  const auto locked = [&] {
-    return !lock || lock_file(file.get(), FileLock::exclusive,
-                              {.deadline = std::chrono::steady_clock::now()}) == LockOutcome::locked;
-  };
+  std::optional draft = make_draft(folder, lock);
+  if (!draft) return {};
+  ScopeExit remove([&] { remove_draft(folder, *draft); });
+  Writer writer(draft->file.get(), 0);
   // Between the test and the rename the entry may still change; but a rename replaces whatever is there,
   // and follows no link, so the bytes go nowhere but under the list's own name.
-  if (!copy_permissions(status, file.get()) || !produce(std::ref(writer)) || !flush(file.get()) ||
-      !still_there() || !locked() || renameat(folder, draft.c_str(), folder, entry.name.c_str()) != 0) {
-    if (lock) unlock_file(file.get());
-    unlinkat(folder, draft.c_str(), 0);
-    return Descriptor(-1);
+  if (!produce(std::ref(writer)) || !copy_permissions(status, draft->file.get()) ||
+      !flush(draft->file.get()) || !names(entry, status) ||
+      renameat(folder, draft->name.c_str(), folder, entry.name.c_str()) != 0) {
+    return {};
   }
+  remove.dismiss();
   flush_folder(folder);
-  return file;
+  return std::move(draft->file);
 }
 
 constinit SayOnce tell_of_missing_locks;
@@ -343,10 +318,10 @@ bool LockedFile::append(std::string_view bytes) const {
 
 // Others wait for the old file, and then find the new one in its place.
 bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) {
-  Descriptor replacement = replace_entry(held_->entry, held_->file.get(), held_->locked, produce);
+  ForkClosedDescriptor replacement = replace_entry(held_->entry, held_->file.get(), held_->locked, produce);
   if (!replacement) return false;
   if (held_->locked) unlock_file(held_->file.get());
-  held_->file = ForkClosedDescriptor(std::move(replacement));
+  held_->file = std::move(replacement);
   return true;
 }
 

@@ -122,6 +122,8 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
   return outcome;
 }
 
+bool try_lock_file(int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+
 void unlock_file(int descriptor) { flock(descriptor, LOCK_UN); }
 
 }  // namespace platform

@@ -49,6 +49,10 @@ struct LockWait {
 // the wait for an exclusive lock goes on with no turn of its own.
 LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait);
 
+// Takes an exclusive lock if nobody holds the file, without waiting and without claims: for files that
+// nobody waits for.
+bool try_lock_file(int descriptor);
+
 // Must come before the descriptor is closed: a child that the host forked meanwhile has the same open file
 // description, and would otherwise keep the lock for as long as it lives.
 void unlock_file(int descriptor);

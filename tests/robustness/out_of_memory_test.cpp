@@ -68,6 +68,10 @@ void ExpectSaved(const Answers& answers, LinkedHost& host, const Files& files) {
 bool LiveWithFailures(const Files& files, int first, int last, bool clear) {
   SCOPED_TRACE(testing::Message() << "allocations " << first << " to " << last);
   files.ResetDictionary();
+  const auto count_files = [&] {
+    return std::distance(std::filesystem::directory_iterator(files.folder.path()), {});
+  };
+  const auto file_count = count_files();
   auto host = std::make_unique<LinkedHost>();
   std::optional<FailingAllocation> failure(std::in_place, first, last);
   const Answers answers = Live(*host, files, clear);
@@ -75,6 +79,7 @@ bool LiveWithFailures(const Files& files, int first, int last, bool clear) {
   failure.reset();
   ExpectDocumented(answers);
   ExpectSaved(answers, *host, files);
+  EXPECT_EQ(count_files(), file_count) << "a draft was left behind";
 
   // Closing and terminating need no memory at all.
   failure.emplace(0, INT_MAX);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "tests/robustness/linked_host.h"
 #include "tests/robustness/lock_refusal.h"
@@ -150,7 +152,8 @@ TEST(SharedLists, AnotherUserWhoMayWriteTheirFolderCannotSendOurChangesToOurOthe
   }
 }
 
-// What another user who may only read a list can do with it.
+// What another user who may only read a list can do with it: lock the file, lock bytes of it, and lock the
+// drafts of its rewrites once they have the list's mode.
 struct ReaderHold {
   const char* what;
   bool (*take)(int file);
@@ -212,6 +215,64 @@ TEST(SharedLists, AnotherUserWhoMayReadTheListHoldsUpNoOpenAndAChangeOnlyByItsLo
     done.Give();
     EXPECT_EQ(WaitFor(child), 0);
   }
+}
+
+// Watches the folder, and takes a shared lock on each draft as soon as it may open it, for as long as the
+// draft is there.
+bool LockEveryDraft(const fs::path& folder) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return false;
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t length = read(watch, events, sizeof events);
+    if (length <= 0) return false;
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->len == 0 || !std::string_view(event->name).starts_with(".tzelko2-")) continue;
+      const fs::path draft = folder / event->name;
+      // Busy, so as to lose no time.
+      int file = -1;
+      while ((file = open(draft.c_str(), O_RDONLY | O_NONBLOCK)) < 0 && errno == EACCES) continue;
+      if (file < 0) continue;
+      if (flock(file, LOCK_SH | LOCK_NB) == 0) {
+        while (fs::exists(draft)) continue;
+      }
+      close(file);
+    }
+  }
+}
+
+// Until a draft is locked, a reader who could open it could take its lock first.
+TEST(SharedLists, AnotherUserWhoMayReadTheListCannotHoldUpItsRewrites) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can run a process as another user";
+  constexpr int kRounds = 20;
+  const uid_t reader = UnusedUserId(2301);
+  const Files files;
+  const TempFolder reader_home;
+  ASSERT_EQ(chown(reader_home.path().c_str(), reader, reader), 0);
+  fs::permissions(files.folder.path(), fs::perms::owner_all | fs::perms::others_read |
+                                           fs::perms::others_exec | fs::perms::group_read |
+                                           fs::perms::group_exec);
+  fs::permissions(files.dictionary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                                        fs::perms::group_read);
+  const Signal watching;
+  const int child = StartChild([&] {
+    if (!BecomeUser(reader, reader_home.path())) return false;
+    watching.Give();
+    return LockEveryDraft(files.folder.path());
+  });
+  ASSERT_TRUE(watching.Wait());
+  {
+    LinkedHost host(files);
+    for (int round = 0; round < kRounds; ++round) {
+      EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"ipurtargi"), SPELLER_OK) << round;
+      EXPECT_EQ(SpellerDelUdr(host.id, host.dictionary(), u"ipurtargi"), SPELLER_OK) << round;
+    }
+  }
+  kill(child, SIGKILL);
+  WaitFor(child);
+  EXPECT_EQ(files.WordsInDictionary(), WordSet{u"zizare"});
 }
 
 // Whoever may write a list can make it a sparse file of any size at no cost to themselves.
