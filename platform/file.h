@@ -80,8 +80,9 @@ class LockedFile {
   // A read that cannot have the lock in time takes the file as it stands, unlocked; so do both where the file
   // system keeps no locks, which is said once on the standard error. A change needs write access.
   //
-  // On POSIX a child that the host forks without exec closes its copy of the descriptor, so that the lock
-  // dies with the process that took it.
+  // On POSIX a change, once it holds the file, removes the drafts that killed rewrites left in its folder,
+  // and a child that the host forks without exec closes its copy of the descriptor, so that the lock dies
+  // with the process that took it.
   static std::optional<LockedFile> open(Path path, Mode mode, std::chrono::milliseconds limit);
 
   LockedFile(LockedFile&& other) noexcept;

@@ -1,10 +1,14 @@
 #include "platform/posix/drafts.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -16,6 +20,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kDraftPrefix = ".tzelko2-";
+constexpr std::size_t kDraftDigits = 16;
 constexpr int kDraftNameTries = 16;
 constexpr mode_t kDraftMode = S_IRUSR | S_IWUSR;
 
@@ -31,9 +36,54 @@ std::string draft_name() {
   return name;
 }
 
+bool is_draft_name(std::string_view name) {
+  if (!name.starts_with(kDraftPrefix)) return false;
+  const std::string_view digits = name.substr(kDraftPrefix.size());
+  return digits.size() == kDraftDigits && std::ranges::all_of(digits, [](char digit) {
+           return std::isdigit(static_cast<unsigned char>(digit)) || (digit >= 'a' && digit <= 'f');
+         });
+}
+
+void remove_if_dead(int folder, const char* name) {
+  const Descriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+      !try_lock_file(file.get())) {
+    return;
+  }
+  if (names_file(folder, name, identity_of(status))) unlinkat(folder, name, 0);
+}
+
+// A folder may hold thousands of files, and reading their names costs a change as much as its own work. A
+// draft changes the time of its folder when it is made, so a folder whose time is still the one it had at
+// the last look holds no new one. A race between threads costs a look, or leaves one out.
+struct LastLook {
+  std::atomic<dev_t> device = 0;
+  std::atomic<ino_t> inode = 0;
+  std::atomic<time_t> seconds = 0;
+  std::atomic<long> nanoseconds = 0;
+};
+constinit LastLook last_look;
+
+bool is_time_to_look(int folder) {
+  struct stat status {};
+  if (fstat(folder, &status) != 0) return false;
+  if (last_look.device.load() == status.st_dev && last_look.inode.load() == status.st_ino &&
+      last_look.seconds.load() == status.st_mtim.tv_sec &&
+      last_look.nanoseconds.load() == status.st_mtim.tv_nsec) {
+    return false;
+  }
+  last_look.device = status.st_dev;
+  last_look.inode = status.st_ino;
+  last_look.seconds = status.st_mtim.tv_sec;
+  last_look.nanoseconds = status.st_mtim.tv_nsec;
+  return true;
+}
+
 }  // namespace
 
-// Locked as soon as it is made, while only the user may open it.
+// Another change of the user's may remove a draft between its making and its locking, so the draft must
+// still have its name once it is locked.
 std::optional<Draft> make_draft(int folder, bool lock) {
   for (int tries = 0; tries < kDraftNameTries; ++tries) {
     std::string name = draft_name();
@@ -50,6 +100,19 @@ std::optional<Draft> make_draft(int folder, bool lock) {
 
 void remove_draft(int folder, const Draft& draft) {
   if (names_file(folder, draft.name.c_str(), draft.identity)) unlinkat(folder, draft.name.c_str(), 0);
+}
+
+void remove_dead_drafts(int folder) {
+  if (!is_time_to_look(folder)) return;
+  Descriptor opened(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* listing = opened ? fdopendir(opened.get()) : nullptr;
+  if (!listing) return;
+  opened.release();
+  while (const dirent* entry = readdir(listing)) {
+    const bool may_be_file = entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN;
+    if (may_be_file && is_draft_name(entry->d_name)) remove_if_dead(folder, entry->d_name);
+  }
+  closedir(listing);
 }
 
 }  // namespace platform

@@ -274,7 +274,10 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
     }
     // A process that held the lock may have put a new file in its place, which is the one to work on. A
     // reader that finds one past its deadline reads the old one, which was whole when it was replaced.
-    if (!wait.is_replaced()) return LockedFile(std::move(held));
+    if (!wait.is_replaced()) {
+      if (mode == Mode::change) remove_dead_drafts(held->entry.folder.get());
+      return LockedFile(std::move(held));
+    }
     if (!past_deadline) continue;
     if (mode == Mode::read) return LockedFile(std::move(held));
     return std::nullopt;

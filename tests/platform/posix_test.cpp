@@ -1,8 +1,10 @@
 // What only a POSIX system can get wrong: fork, sandboxes, links, pipes and resource limits.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -19,11 +21,13 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/guarded_memory.h"
 #include "platform/named_mutex.h"
+#include "platform/posix/descriptor.h"
 #include "tests/support/files.h"
 #include "tests/support/posix/users.h"
 #include "tests/support/system.h"
@@ -372,6 +376,45 @@ TEST(PosixFiles, AReplacementWritesNothingOnceTheNameNoLongerHoldsTheFileOpened)
     EXPECT_EQ(test::ReadFile(private_file), "secret");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2) << "a draft was left behind";
   }
+}
+
+// A rewrite holds its draft's lock from the moment that it makes it, so one that nobody holds was left by a
+// process that was killed. Only what is the user's own, and truly a draft, is the user's to remove.
+TEST(PosixFiles, AChangeRemovesTheDraftsThatNoProcessHolds) {
+  const test::TempFolder folder;
+  const fs::path list = folder.Write("list", "old");
+  const fs::path target = folder.Write("target", "target");
+  std::vector<Descriptor> holds;
+  const auto write = [&](const fs::path& path) { folder.Write(path.filename(), "draft"); };
+  const std::tuple<const char*, std::function<void(const fs::path&)>, bool> cases[] = {
+      {".tzelko2-0123456789abcdef", write, false},
+      {".tzelko2-1123456789abcdef",
+       [&](const fs::path& path) {
+         write(path);
+         holds.emplace_back(open(path.c_str(), O_RDONLY));
+         flock(holds.back().get(), LOCK_SH);
+       },
+       true},
+      {".tzelko2-2123456789abcdef",
+       [&](const fs::path& path) {
+         write(path);
+         if (test::IsRoot()) {
+           EXPECT_EQ(chown(path.c_str(), test::UnusedUserId(3001), 0), 0);
+         }
+       },
+       test::IsRoot()},
+      {".tzelko2-3123456789abcdef", [&](const fs::path& path) { fs::create_symlink(target, path); }, true},
+      {".tzelko2-4123456789abcdef", [](const fs::path& path) { fs::create_directory(path); }, true},
+      {".tzelko2-0123", write, true},
+      {".tzelko2-0123456789ABCDEF", write, true},
+      {"tzelko2-0123456789abcdef", write, true},
+  };
+  for (const auto& [name, make, stays] : cases) make(folder / name);
+  ASSERT_TRUE(append_to_file(list.u16string(), "+"));
+  for (const auto& [name, make, stays] : cases) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder / name)), stays) << name;
+  }
+  EXPECT_EQ(test::ReadFile(target), "target");
 }
 
 // Only root may make a link in the user's name, so one made by another user was put there by them.

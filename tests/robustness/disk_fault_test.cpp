@@ -96,12 +96,14 @@ TEST(DiskFaults, AFailedChangeLeavesFileAndListAsTheyWere) {
   std::printf("%d faults injected\n", faults);
 }
 
+// The next change removes what the killed one left of its draft.
 TEST(DiskFaults, AProcessKilledInAChangeLeavesTheOldFileOrTheNewAndCostsOneCall) {
   int deaths = 0;
   for (const Change& change : kChanges) {
     for (Saboteur plan{Fault::kDeath, 0};; ++plan.n, ++deaths) {
       const Files files;
       const std::string old_bytes = files.DictionaryBytes();
+      const auto file_count = std::distance(std::filesystem::directory_iterator(files.folder.path()), {});
       LinkedHost host(files);
       const int status = WaitFor(StartChild([&] { return MakeSabotaged(change, host, plan) == SPELLER_OK; }));
       if (status == 0) break;
@@ -110,6 +112,9 @@ TEST(DiskFaults, AProcessKilledInAChangeLeavesTheOldFileOrTheNewAndCostsOneCall)
           << change.name << plan.n;
       EXPECT_EQ(host.Check(SPELLER_CMD_VERIFY, u"etxea"), SPELLER_ERR_MUTEX);
       EXPECT_TRUE(host.Accepts(u"etxea"));
+      EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"handia"), SPELLER_OK);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files.folder.path()), {}), file_count)
+          << change.name << plan.n << ": a draft was left behind";
     }
   }
   EXPECT_GT(deaths, 0);
