@@ -58,8 +58,8 @@ using ByteWriter = std::function<bool(std::string_view bytes)>;
 bool create_file(Path path, std::string_view bytes);
 // Fails when the file does not exist.
 bool append_to_file(Path path, std::string_view bytes);
-// Gives an existing file new content in one step: whatever happens meanwhile, it holds either the old bytes
-// or the new. It keeps its permissions, and a link is followed, not replaced.
+// Gives an existing file new content, as LockedFile::replace does. It keeps its permissions, and a link is
+// followed, not replaced.
 bool replace_file(Path path, std::string_view bytes);
 
 // On POSIX, every opening of a file by name, but open_for_reading's, follows a symbolic link on the way
@@ -98,7 +98,15 @@ class LockedFile {
   // The two writers are those above, for a file held for a change: true once the bytes are on the disk,
   // and after a failure the file is as it was. The new content of a replace is what `produce` writes; the
   // replace fails, and changes nothing, when `produce` does or when the file is no longer under its name.
-  // A replace ends the change: nothing but the destructor is due after it.
+  // A replace puts a new file, a draft written beside the old one, in its place in one step: whatever
+  // happens meanwhile, the name gives the old bytes or the new. A replace ends the change: nothing but the
+  // destructor is due after it.
+  //
+  // On POSIX a file that has a second name, or that no new file can take the place of (in a folder that the
+  // user may not write, or a sticky one where neither the file nor the folder is the user's), is written
+  // over in place. Its new content is then made in memory first, with a copy of the old bytes that it covers,
+  // which are put back after a failure of the disk; but a process that dies while it writes leaves the file
+  // part new and part old, and a reader that did not have the lock may see it so.
   bool append(std::string_view bytes) const;
   bool replace(const std::function<bool(const ByteWriter&)>& produce);
 

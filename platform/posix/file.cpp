@@ -5,10 +5,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <new>
 #include <utility>
 
 #include "platform/encoding.h"
@@ -151,28 +153,100 @@ bool names(const Entry& entry, const struct stat& file) {
   return names_file(entry.folder.get(), entry.name.c_str(), identity_of(file));
 }
 
-// Writes the new content into a draft and puts that in the place of the entry while the entry still is the
-// file `old`, whose permissions the draft takes once it is locked. Gives the new file, locked as `old` was,
-// so that those waiting for `old` wait for it in turn; or nothing, with the old file as it was.
-ForkClosedDescriptor replace_entry(const Entry& entry, int old, bool lock,
-                                   const std::function<bool(const ByteWriter&)>& produce) {
+// In a sticky folder only the owners of the folder and of the file may put another file in its place.
+bool refuses_replacement(int folder, const struct stat& file) {
   struct stat status {};
-  if (fstat(old, &status) != 0) return {};
+  return fstat(folder, &status) == 0 && (status.st_mode & S_ISVTX) != 0 && geteuid() != 0 &&
+         status.st_uid != geteuid() && file.st_uid != geteuid();
+}
+
+bool is_refusal(int error) { return error == EACCES || error == EPERM; }
+
+// Writes the new content into a draft and puts that in the place of the entry while the entry still is the
+// file of `status`, whose permissions it takes once it is locked. Gives the new file, locked as the old was,
+// so that those waiting for the old wait for it in turn; or nothing, and then tells whether the folder
+// refused the draft or its rename, with the old file as it was.
+ForkClosedDescriptor replace_by_draft(const Entry& entry, const struct stat& status, bool lock,
+                                      const std::function<bool(const ByteWriter&)>& produce, bool& refused) {
   const int folder = entry.folder.get();
   std::optional draft = make_draft(folder, lock);
-  if (!draft) return {};
+  if (!draft) {
+    refused = is_refusal(errno);
+    return {};
+  }
   ScopeExit remove([&] { remove_draft(folder, *draft); });
   Writer writer(draft->file.get(), 0);
   // Between the test and the rename the entry may still change; but a rename replaces whatever is there,
   // and follows no link, so the bytes go nowhere but under the list's own name.
   if (!produce(std::ref(writer)) || !copy_permissions(status, draft->file.get()) ||
-      !flush(draft->file.get()) || !names(entry, status) ||
-      renameat(folder, draft->name.c_str(), folder, entry.name.c_str()) != 0) {
+      !flush(draft->file.get()) || !names(entry, status)) {
+    return {};
+  }
+  if (renameat(folder, draft->name.c_str(), folder, entry.name.c_str()) != 0) {
+    refused = is_refusal(errno);
     return {};
   }
   remove.dismiss();
   flush_folder(folder);
   return std::move(draft->file);
+}
+
+bool write_from_start(int file, std::string_view bytes) {
+  return lseek(file, 0, SEEK_SET) == 0 && Writer(file, 0)(bytes);
+}
+
+bool cut_to(int file, std::uint64_t size) {
+  return uninterrupted([&] { return ftruncate(file, static_cast<off_t>(size)); }) == 0;
+}
+
+std::optional<std::string> read_from_start(int file, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t count = uninterrupted(
+        [&] { return pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done)); });
+    if (count <= 0) return std::nullopt;
+    done += count;
+  }
+  return bytes;
+}
+
+// Where no draft can take the file's place, the file itself is written over. The producer reads the file as
+// it writes, so the new content is made whole in memory first, with a copy of the old bytes that it will
+// cover, to be put back should it not go on the disk whole. The file is cut to its new size only once that
+// is flushed, so the old bytes past it need no copy, and the memory held is bounded by what the new content
+// is. Room for a longer content is had first, so that a full disk fails the change before it begins.
+bool rewrite_in_place(int file, const Entry& entry, const struct stat& status,
+                      const std::function<bool(const ByteWriter&)>& produce) {
+  std::string next;
+  const ByteWriter collect = [&](std::string_view bytes) {
+    try {
+      next.append(bytes);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  };
+  if (!produce(collect) || !names(entry, status)) return false;
+  const auto old_size = static_cast<std::uint64_t>(status.st_size);
+  std::optional<std::string> covered;
+  try {
+    covered = read_from_start(file, std::min<std::uint64_t>(next.size(), old_size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!covered) return false;
+  if (next.size() > old_size &&
+      fallocate(file, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(next.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT)) {
+    return false;
+  }
+  if (write_from_start(file, next) && flush(file) && cut_to(file, next.size())) {
+    // The new content is whole on the disk, and visible: what is cut off past it no longer counts.
+    flush(file);
+    return true;
+  }
+  if (write_from_start(file, *covered) && cut_to(file, old_size)) flush(file);
+  return false;
 }
 
 constinit SayOnce tell_of_missing_locks;
@@ -319,13 +393,24 @@ bool LockedFile::append(std::string_view bytes) const {
   return false;
 }
 
-// Others wait for the old file, and then find the new one in its place.
+// Others wait for the old file, and then find the new one in its place. A file with a second name is
+// written in place, so that each of its names keeps it.
 bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) {
-  ForkClosedDescriptor replacement = replace_entry(held_->entry, held_->file.get(), held_->locked, produce);
-  if (!replacement) return false;
-  if (held_->locked) unlock_file(held_->file.get());
-  held_->file = std::move(replacement);
-  return true;
+  const int file = held_->file.get();
+  struct stat status {};
+  if (fstat(file, &status) != 0) return false;
+  bool refused = status.st_nlink > 1 || refuses_replacement(held_->entry.folder.get(), status);
+  if (!refused) {
+    ForkClosedDescriptor replacement =
+        replace_by_draft(held_->entry, status, held_->locked, produce, refused);
+    if (replacement) {
+      if (held_->locked) unlock_file(file);
+      held_->file = std::move(replacement);
+      return true;
+    }
+    if (!refused) return false;
+  }
+  return rewrite_in_place(file, held_->entry, status, produce);
 }
 
 std::span<const std::uint8_t> map_file(std::FILE* file, std::size_t length) {

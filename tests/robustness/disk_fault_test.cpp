@@ -55,11 +55,16 @@ SpellerError MakeSabotaged(const Change& change, const LinkedHost& host, Saboteu
   return answer;
 }
 
+// A list with a second name is rewritten in place.
+std::filesystem::path SecondName(const Files& files) { return files.folder / "other.dic"; }
+
 // Returns whether the change got as far as the fault.
-bool FailOnce(const Change& change, Saboteur plan) {
+bool FailOnce(const Change& change, Saboteur plan, bool second_name) {
   SCOPED_TRACE(testing::Message() << change.name << ", fault " << static_cast<int>(plan.fault) << " at "
-                                  << plan.n);
+                                  << plan.n << (second_name ? ", in place" : ""));
   const Files files;
+  if (second_name)
+    std::filesystem::create_hard_link(std::filesystem::path(files.dictionary), SecondName(files));
   const std::string old_bytes = files.DictionaryBytes();
   const auto count_files = [&] {
     return std::distance(std::filesystem::directory_iterator(files.folder.path()), {});
@@ -80,17 +85,25 @@ bool FailOnce(const Change& change, Saboteur plan) {
   EXPECT_EQ(host.Accepts(u"zizarea"), saved.contains(u"zizare"));
   EXPECT_EQ(host.Accepts(u"ipurtargia"), saved.contains(u"ipurtargi"));
   EXPECT_EQ(count_files(), file_count) << "a draft was left behind";
+  if (second_name) {
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(files.dictionary), SecondName(files)));
+  }
   return plan.happened();
 }
 
+// Writing over a file's own bytes takes no room on the disk, and room for more is had before the first write,
+// so a full disk cannot strike a rewrite in place half way.
 TEST(DiskFaults, AFailedChangeLeavesFileAndListAsTheyWere) {
   int faults = 0;
-  for (const Change& change : kChanges) {
-    for (const Fault fault : {Fault::kError, Fault::kDiskFull, Fault::kShortWrite, Fault::kInterrupted}) {
-      int n = 0;
-      while (FailOnce(change, {fault, n})) ++n;
-      EXPECT_GE(n, 2) << "a change is at least a write and a flush";
-      faults += n;
+  for (const bool second_name : {false, true}) {
+    for (const Change& change : kChanges) {
+      for (const Fault fault : {Fault::kError, Fault::kDiskFull, Fault::kShortWrite, Fault::kInterrupted}) {
+        if (second_name && fault == Fault::kDiskFull) continue;
+        int n = 0;
+        while (FailOnce(change, {fault, n}, second_name)) ++n;
+        EXPECT_GE(n, 2) << "a change is at least a write and a flush";
+        faults += n;
+      }
     }
   }
   std::printf("%d faults injected\n", faults);

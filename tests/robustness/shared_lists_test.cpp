@@ -275,6 +275,80 @@ TEST(SharedLists, AnotherUserWhoMayReadTheListCannotHoldUpItsRewrites) {
   EXPECT_EQ(files.WordsInDictionary(), WordSet{u"zizare"});
 }
 
+// Where no new file can take the list's place, the list is written in place.
+struct Place {
+  const char* what;
+  uid_t folder_owner;
+  mode_t folder_mode;
+  mode_t list_mode;
+  uid_t changer;
+  bool second_name;
+};
+
+// A member who may write a team's list in a sticky folder may not put another file in its place, nor may the
+// owner of a list in a folder that the owner may not write; and a new file would take only one of the names
+// of a list that has two. Such a list keeps its owner, its mode and its names.
+TEST(SharedLists, ChangesGoThroughWhereNoNewFileCanTakeTheListsPlace) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can run processes as other users";
+  const uid_t owner = UnusedUserId(2401);
+  const uid_t member = UnusedUserId(owner + 1);
+  constexpr mode_t kReadByAll = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+  constexpr mode_t kOpenToAll = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
+  const Place places[] = {
+      {"a sticky team folder of another member's", owner, S_ISVTX | ACCESSPERMS, DEFFILEMODE, member, false},
+      {"a folder that the list's owner may not write", 0, kOpenToAll, kReadByAll, owner, false},
+      {"a second name", owner, kOpenToAll, kReadByAll, owner, true},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    const Files files;
+    fs::permissions(files.folder.path(),
+                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    const fs::path team = files.folder / "team";
+    fs::create_directory(team);
+    const fs::path list = files.folder.Write("team/user.dic", std::string(kListBytes));
+    const fs::path other_name = team / "other.dic";
+    if (place.second_name) fs::create_hard_link(list, other_name);
+    ASSERT_EQ(chown(list.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(list.c_str(), place.list_mode), 0);
+    ASSERT_EQ(chown(team.c_str(), place.folder_owner, place.folder_owner), 0);
+    ASSERT_EQ(chmod(team.c_str(), place.folder_mode), 0);
+    const TempFolder home;
+    ASSERT_EQ(chown(home.path().c_str(), place.changer, place.changer), 0);
+
+    const int child = StartChild([&] {
+      ForgetLibraryState();
+      if (!BecomeUser(place.changer, home.path())) return false;
+      LinkedHost host;
+      LexiconHandle handle = 0;
+      if (host.Init() != SPELLER_OK || host.OpenMain(files) != SPELLER_OK ||
+          host.Open(list.u16string(), SPELLER_LEXICON_USER, handle) != SPELLER_OK) {
+        return false;
+      }
+      const std::pair<const Change&, const char*> steps[] = {
+          {kChanges[0], "#LID1069\r\nzizare|{mota:3}\r\nipurtargi|{mota:3}\r\n"},
+          {kChanges[1], "#LID1069\r\nipurtargi|{mota:3}\r\n"},
+          {kChanges[2], "#LID1069\r\n"},
+      };
+      for (const auto& [change, bytes] : steps) {
+        EXPECT_EQ(change.make(host, handle), SPELLER_OK) << change.name;
+        EXPECT_EQ(ReadFile(list), bytes) << change.name;
+      }
+      return true;
+    });
+    EXPECT_EQ(WaitFor(child), 0);
+    struct stat status {};
+    ASSERT_EQ(stat(list.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_mode & ALLPERMS, place.list_mode);
+    if (place.second_name) {
+      EXPECT_TRUE(fs::equivalent(list, other_name));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(team), {}), place.second_name ? 2 : 1)
+        << "a draft was left behind";
+  }
+}
+
 // Whoever may write a list can make it a sparse file of any size at no cost to themselves.
 TEST(SharedLists, AHugeListCostsNoMoreMemoryThanWhatIsKeptOfIt) {
   constexpr off_t kHugeSize = 16 << 20;
