@@ -27,10 +27,12 @@ Path folder_of(Path path);
 // A name for the same file that does not depend on the current directory; the path itself when there is none.
 std::u16string absolute_path(Path path);
 
+// Both find a file as the writers and LockedFile below do, following only the links that they follow.
 bool file_exists(Path path);
 
+// Whether a regular file may be read, or read and written. A file marked read-only is not writable even for
+// an administrator.
 enum class Access { none, read, write };
-// A file marked read-only is not writable even for an administrator.
 Access file_access(Path path);
 
 struct CloseFile {

@@ -34,10 +34,12 @@ bool NamesLanguage(UdrFile file, std::uint16_t language) {
   return number == language;
 }
 
+// The file is found as the reads and changes find it, so that one they would refuse is refused here, as a
+// file that cannot be opened, and not later as one whose content is invalid.
 bool MakeSureFileOpens(Text path, bool create) {
   // When creating fails because somebody else has just done it, their file serves.
   if (create && !UdrFileExists(path)) platform::create_file(path, kByteOrderMark);
-  return platform::open_for_reading(path) != nullptr;
+  return platform::file_access(path) != platform::Access::none;
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ void push_names(std::deque<std::string>& names, std::string_view path) {
   names.insert(names.begin(), pushed.begin(), pushed.end());
 }
 
+bool is_link(int descriptor) {
+  struct stat status {};
+  return fstat(descriptor, &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 Descriptor open_folder(const char* path) { return Descriptor(open(path, kFolderFlags)); }
 
 // Opens the file that a path names one name at a time, so that every link on the way is seen and judged, and
@@ -73,10 +78,12 @@ Descriptor open_by_trusted_links(const std::string& path, int flags, mode_t mode
     const int folder = entry.folder.get();
     if (names.empty()) {
       Descriptor file(openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
-      if (file) {
+      if (file && !((flags & O_PATH) != 0 && is_link(file.get()))) {
         entry.name = std::move(name);
         return file;
       }
+      // With O_PATH, O_NOFOLLOW opens the link itself.
+      if (file) errno = ELOOP;
     } else if (Descriptor below(openat(folder, name.c_str(), kFolderFlags)); below) {
       entry.folder = std::move(below);
       continue;
@@ -264,17 +271,20 @@ std::u16string absolute_path(Path path) {
 }
 
 bool file_exists(Path path) {
-  struct stat status {};
-  return stat(native(path).c_str(), &status) == 0;
+  Entry entry;
+  return static_cast<bool>(open_by_trusted_links(native(path), O_PATH, 0, entry));
 }
 
 Access file_access(Path path) {
-  const std::string name = native(path);
+  Entry entry;
+  const Descriptor file = open_by_trusted_links(native(path), O_PATH, 0, entry);
   struct stat status {};
-  if (stat(name.c_str(), &status) != 0) return Access::none;
-  const auto permits = [&](int mode) { return faccessat(AT_FDCWD, name.c_str(), mode, AT_EACCESS) == 0; };
-  if ((status.st_mode & kAnyWrite) != 0 && permits(W_OK)) return Access::write;
-  return permits(R_OK) ? Access::read : Access::none;
+  if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return Access::none;
+  const auto permits = [&](int mode) {
+    return faccessat(entry.folder.get(), entry.name.c_str(), mode, AT_EACCESS) == 0;
+  };
+  if (!permits(R_OK)) return Access::none;
+  return (status.st_mode & kAnyWrite) != 0 && permits(W_OK) ? Access::write : Access::read;
 }
 
 File open_for_reading(Path path) {

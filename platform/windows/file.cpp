@@ -89,7 +89,7 @@ Access file_access(Path path) {
   const auto permits = [&](DWORD access) {
     return open_regular(name, access) || GetLastError() == ERROR_SHARING_VIOLATION;
   };
-  if (!(attributes & FILE_ATTRIBUTE_READONLY) && permits(GENERIC_WRITE)) return Access::write;
+  if (!(attributes & FILE_ATTRIBUTE_READONLY) && permits(GENERIC_READ | GENERIC_WRITE)) return Access::write;
   return permits(GENERIC_READ) ? Access::read : Access::none;
 }
 

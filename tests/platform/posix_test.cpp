@@ -428,11 +428,15 @@ TEST(PosixFiles, OnlyLinksOfTheUserOrRootAreFollowed) {
   const std::u16string through_link = (folder / "link").u16string();
   const std::u16string through_folder = (folder_link / "target").u16string();
   ASSERT_TRUE(append_to_file(through_link, "+") && append_to_file(through_folder, "+"));
+  ASSERT_TRUE(file_exists(through_link));
+  ASSERT_EQ(file_access(through_folder), Access::write);
 
   const uid_t other = test::UnusedUserId(3001);
   for (const fs::path& link : {folder / "link", folder_link}) {
     ASSERT_EQ(lchown(link.c_str(), other, other), 0);
   }
+  EXPECT_FALSE(file_exists(through_link));
+  EXPECT_EQ(file_access(through_folder), Access::none);
   EXPECT_FALSE(append_to_file(through_link, "x"));
   EXPECT_FALSE(append_to_file(through_folder, "x"));
   EXPECT_FALSE(replace_file(through_link, "x"));

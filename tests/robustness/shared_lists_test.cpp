@@ -55,18 +55,14 @@ class Signal {
 struct Change {
   const char* name;
   SpellerError (*make)(const LinkedHost& host, LexiconHandle list);
-  SpellerError refusal;  // When the list may not be changed.
 };
 
 constexpr Change kChanges[] = {
     {"add",
-     [](const LinkedHost& host, LexiconHandle list) { return SpellerAddUdr(host.id, list, u"ipurtargi"); },
-     SPELLER_ERR_FILE_ACCESS},
+     [](const LinkedHost& host, LexiconHandle list) { return SpellerAddUdr(host.id, list, u"ipurtargi"); }},
     {"delete",
-     [](const LinkedHost& host, LexiconHandle list) { return SpellerDelUdr(host.id, list, u"zizare"); },
-     SPELLER_ERR_FILE_ACCESS},
-    {"clear", [](const LinkedHost& host, LexiconHandle list) { return SpellerClearUdr(host.id, list); },
-     SPELLER_ERR_CANNOT_CLEAR},
+     [](const LinkedHost& host, LexiconHandle list) { return SpellerDelUdr(host.id, list, u"zizare"); }},
+    {"clear", [](const LinkedHost& host, LexiconHandle list) { return SpellerClearUdr(host.id, list); }},
 };
 
 TEST(SharedLists, WhereTheFileSystemKeepsNoLocksTheyAreChangedWithoutAndThatIsSaidOnce) {
@@ -133,7 +129,8 @@ TEST(SharedLists, AnotherUserWhoMayWriteTheirFolderCannotSendOurChangesToOurOthe
                            host.Open(list.u16string(), SPELLER_LEXICON_USER, handle) == SPELLER_OK;
         opened.Give();
         if (!ready || !swapped_in.Wait()) return false;
-        return change.make(host, handle) == change.refusal;
+        // The check of access finds the list as a change would, and refuses it before anything is done.
+        return change.make(host, handle) == SPELLER_ERR_FILE_ACCESS;
       });
       ASSERT_TRUE(opened.Wait());
       EXPECT_TRUE(RunAsUser(attacker, [&] {
@@ -347,6 +344,28 @@ TEST(SharedLists, ChangesGoThroughWhereNoNewFileCanTakeTheListsPlace) {
     EXPECT_EQ(std::distance(fs::directory_iterator(team), {}), place.second_name ? 2 : 1)
         << "a draft was left behind";
   }
+}
+
+// Such a link could lead the changes to any file, so the list behind it is one that cannot be opened, and not
+// one whose content is invalid.
+TEST(SharedLists, AListBehindAnotherUsersLinkIsOneThatCannotBeOpened) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can make a link as another user";
+  const Files files;
+  const fs::path link = files.folder / "link.dic";
+  fs::create_symlink(fs::path(files.dictionary), link);
+  const uid_t other = UnusedUserId(2501);
+  ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+  LinkedHost host;
+  ASSERT_EQ(host.Init(), SPELLER_OK);
+  ASSERT_EQ(host.OpenMain(files), SPELLER_OK);
+  const std::u16string path = link.u16string();
+  for (const bool create : {false, true}) {
+    const LexOpenRecord open{path.c_str(), create, SPELLER_LEXICON_USER, SPELLER_LANGUAGE_BASQUE};
+    LexInfoRecord info{};
+    EXPECT_EQ(SpellerOpenLex(host.id, &open, &info), SPELLER_ERR_FILE_ACCESS) << create;
+    EXPECT_EQ(info.handle, 0U) << create;
+  }
+  EXPECT_EQ(files.DictionaryBytes(), kListBytes);
 }
 
 // Whoever may write a list can make it a sparse file of any size at no cost to themselves.
