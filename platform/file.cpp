@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-// How long the writers by path wait for another's lock.
+// How long the writers by path wait for another's lock, or for others to close a file that they replace.
 constexpr std::chrono::seconds kPathLockWait{1};
 
 }  // namespace
@@ -41,7 +41,7 @@ bool append_to_file(Path path, std::string_view bytes) {
 
 bool replace_file(Path path, std::string_view bytes) {
   std::optional file = LockedFile::open(path, LockedFile::Mode::change, kPathLockWait);
-  return file && file->replace([&](const ByteWriter& write) { return write(bytes); });
+  return file && file->replace([&](const ByteWriter& write) { return write(bytes); }, kPathLockWait);
 }
 
 }  // namespace platform

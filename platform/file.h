@@ -80,11 +80,13 @@ class LockedFile {
   // it during the wait, the new one is held in its place. Returns null when the file cannot be opened, and
   // for a change also when the lock could not be had in time, or another process keeps replacing the file.
   // A read that cannot have the lock in time takes the file as it stands, unlocked; so do both where the file
-  // system keeps no locks, which is said once on the standard error. A change needs write access.
+  // system keeps no locks, which is said once on the standard error. A read that has the lock only to find
+  // the file replaced when its time is up keeps the old file, locked: it was whole when it was replaced, and
+  // the new one may not be yet. A change needs write access.
   //
-  // On POSIX a change, once it holds the file, removes the drafts that killed rewrites left in its folder,
-  // and a child that the host forks without exec closes its copy of the descriptor, so that the lock dies
-  // with the process that took it.
+  // On POSIX a change, once it holds the file, removes the drafts that killed rewrites left in its folder
+  // (see replace), and a child that the host forks without exec closes its copy of the descriptor, so that
+  // the lock dies with the process that took it.
   static std::optional<LockedFile> open(Path path, Mode mode, std::chrono::milliseconds limit);
 
   LockedFile(LockedFile&& other) noexcept;
@@ -101,8 +103,8 @@ class LockedFile {
   // and after a failure the file is as it was. The new content of a replace is what `produce` writes; the
   // replace fails, and changes nothing, when `produce` does or when the file is no longer under its name.
   // A replace puts a new file, a draft written beside the old one, in its place in one step: whatever
-  // happens meanwhile, the name gives the old bytes or the new. A replace ends the change: nothing but the
-  // destructor is due after it.
+  // happens meanwhile, the name gives the old bytes or the new. On Windows it waits up to `limit` for other
+  // programs to close the old file. A replace ends the change: nothing but the destructor is due after it.
   //
   // On POSIX a file that has a second name, or that no new file can take the place of (in a folder that the
   // user may not write, or a sticky one where neither the file nor the folder is the user's), is written
@@ -110,7 +112,7 @@ class LockedFile {
   // which are put back after a failure of the disk; but a process that dies while it writes leaves the file
   // part new and part old, and a reader that did not have the lock may see it so.
   bool append(std::string_view bytes) const;
-  bool replace(const std::function<bool(const ByteWriter&)>& produce);
+  bool replace(const std::function<bool(const ByteWriter&)>& produce, std::chrono::milliseconds limit);
 
  private:
   struct Held;

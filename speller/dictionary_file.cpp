@@ -17,6 +17,8 @@ using platform::LockedFile;
 constexpr std::chrono::seconds kLongestChangeWait{10};
 // Whoever holds a list for longer may be keeping it from us: a read takes it as it stands then.
 constexpr std::chrono::seconds kLongestReadWait{1};
+// On Windows a replace waits for other programs to close the old file.
+constexpr std::chrono::seconds kLongestReplaceWait{5};
 // What a copy from one file to another holds at a time.
 constexpr std::size_t kCopyPieceSize = 64 * 1024;
 
@@ -25,6 +27,12 @@ constexpr std::size_t kCopyPieceSize = 64 * 1024;
 std::optional<LockedFile> LockUdrFile(const LexiconSlot& slot, LockedFile::Mode mode) {
   const CallWait wait(mode == LockedFile::Mode::read ? kLongestReadWait : kLongestChangeWait);
   return LockedFile::open(slot.path, mode, wait.limit());
+}
+
+// Its wait is the call's too. On POSIX a replace waits for nobody, and what it counts is its work.
+bool Replace(LockedFile& locked, const std::function<bool(const platform::ByteWriter&)>& produce) {
+  const CallWait wait(kLongestReplaceWait);
+  return locked.replace(produce, wait.limit());
 }
 
 ByteSource SourceOf(const LockedFile& locked) {
@@ -234,11 +242,11 @@ SpellerError AppendLine(const LexiconSlot& slot, LockedFile& locked, Text line) 
   if (kept + text.bytes.size() > file.bound()) {
     // At the end, the line would be a word that no read sees.
     Rewrite rewrite(slot, locked, Text());
-    saved = locked.replace([&](const platform::ByteWriter& write) { return rewrite.Write(write, line); });
+    saved = Replace(locked, [&](const platform::ByteWriter& write) { return rewrite.Write(write, line); });
   } else if (kept == *size) {
     saved = locked.append(text.bytes);
   } else {
-    saved = locked.replace([&](const platform::ByteWriter& write) {
+    saved = Replace(locked, [&](const platform::ByteWriter& write) {
       return CopyBytes(locked, {0, kept}, write) && write(text.bytes);
     });
   }
@@ -274,7 +282,7 @@ bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
   std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
   if (!locked) return false;
   Rewrite rewrite(slot, *locked, without_word);
-  return locked->replace([&](const platform::ByteWriter& write) { return rewrite.Write(write); });
+  return Replace(*locked, [&](const platform::ByteWriter& write) { return rewrite.Write(write); });
 }
 
 SpellerError AddUdrWord(LexiconSlot& slot, Text word, WordType type) {

@@ -405,7 +405,7 @@ bool LockedFile::append(std::string_view bytes) const {
 
 // Others wait for the old file, and then find the new one in its place. A file with a second name is
 // written in place, so that each of its names keeps it.
-bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) {
+bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce, std::chrono::milliseconds) {
   const int file = held_->file.get();
   struct stat status {};
   if (fstat(file, &status) != 0) return false;

@@ -13,6 +13,7 @@
 
 #include "platform/retry.h"
 #include "platform/say_once.h"
+#include "platform/scope_exit.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -117,14 +118,13 @@ std::optional<std::uint64_t> file_size(std::FILE* file) {
 //  1. The draft is written and flushed while the old file is still locked: waiters keep waiting.
 //  2. The draft is locked, and the old file let go of and closed. Whoever gets the old file's lock now finds
 //     the locked draft beside it, lets go and closes the old file again, so that the rename can happen.
-//  3. The rename is tried for up to kLongestRenameWait, while other programs may still have the old file
+//  3. The rename is tried for as long as the caller allows, while other programs may still have the old file
 //     open. Done, the name holds the new file, which stays locked until the LockedFile is destroyed; waiters
 //     then take it. Failed, the draft is removed and nothing is held: the old file is as it was, the change
 //     answers a failure, and waiters get the old file.
 namespace {
 
 constexpr std::wstring_view kReplacementSuffix = L".tzelko2-next";
-constexpr std::chrono::seconds kLongestRenameWait{5};
 
 // One byte far past the end of any file: the bytes that a lock covers cannot be read or written by others.
 constexpr DWORD kLockedByteHigh = 0x7FFFFFFF;
@@ -188,14 +188,18 @@ FileHandle write_draft(const std::wstring& target, const std::wstring& draft,
   FileHandle file = open_regular(draft, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
                                  attributes & ~FILE_ATTRIBUTE_READONLY, &security);
   if (!file) return nullptr;
+  // Also when `produce` throws.
+  ScopeExit remove([&] {
+    file.reset();
+    DeleteFileW(draft.c_str());
+  });
   const ByteWriter write = [&](std::string_view bytes) { return write_all(file.get(), bytes); };
-  if (produce(write) && FlushFileBuffers(file.get()) &&
-      try_lock(file.get(), LockedFile::Mode::change) == Attempt::done) {
-    return file;
+  if (!produce(write) || !FlushFileBuffers(file.get()) ||
+      try_lock(file.get(), LockedFile::Mode::change) != Attempt::done) {
+    return nullptr;
   }
-  file.reset();
-  DeleteFileW(draft.c_str());
-  return nullptr;
+  remove.dismiss();
+  return file;
 }
 
 bool move_over(const std::wstring& from, const std::wstring& to) {
@@ -230,7 +234,7 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
   const std::wstring& name = held->name;
   const DWORD access = mode == Mode::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  do {
+  for (;;) {
     bool unsupported = false;
     // Between tries the file stays closed, so that a replacement waiting for it can be renamed.
     held->locked = retry_until(deadline, [&] {
@@ -255,11 +259,16 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
       return held->file ? std::optional(LockedFile(std::move(held))) : std::nullopt;
     }
     if (!held->locked) return std::nullopt;
+    // A process that held the lock may have put a new file in its place, which is the one to work on. A
+    // reader that finds one past its deadline reads the old one, which was whole when it was replaced.
     if (is_named(held->file.get(), name)) return LockedFile(std::move(held));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (mode == Mode::read) return LockedFile(std::move(held));
+      return std::nullopt;
+    }
     unlock(held->file.get());
     held->locked = false;
-  } while (std::chrono::steady_clock::now() < deadline);
-  return std::nullopt;
+  }
 }
 
 LockedFile::LockedFile(std::unique_ptr<Held> held) : held_(std::move(held)) {}
@@ -294,7 +303,8 @@ std::optional<std::size_t> LockedFile::read(std::uint64_t offset, std::span<char
 
 bool LockedFile::append(std::string_view bytes) const { return append_durably(held_->file.get(), bytes); }
 
-bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) {
+bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce,
+                         std::chrono::milliseconds limit) {
   HANDLE old = held_->file.get();
   const std::wstring target = final_name_of(old, held_->name);
   const std::wstring next = target + std::wstring(kReplacementSuffix);
@@ -310,7 +320,7 @@ bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce) 
   if (held_->locked) unlock(old);
   held_->file = std::move(file);
   held_->locked = true;
-  const bool renamed = retry_until(std::chrono::steady_clock::now() + kLongestRenameWait, [&] {
+  const bool renamed = retry_until(std::chrono::steady_clock::now() + limit, [&] {
     if (move_over(next, target)) return Attempt::done;
     return GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION
                ? Attempt::busy

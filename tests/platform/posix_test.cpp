@@ -371,7 +371,8 @@ TEST(PosixFiles, AReplacementWritesNothingOnceTheNameNoLongerHoldsTheFileOpened)
     ASSERT_TRUE(held);
     swap();
     const std::string before = test::ReadFile(list);
-    EXPECT_FALSE(held->replace([](const ByteWriter& write) { return write("attacker"); }));
+    EXPECT_FALSE(
+        held->replace([](const ByteWriter& write) { return write("attacker"); }, std::chrono::seconds(1)));
     EXPECT_EQ(test::ReadFile(list), before);
     EXPECT_EQ(test::ReadFile(private_file), "secret");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2) << "a draft was left behind";
