@@ -115,7 +115,11 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
         const bool defers = looks && another_has_turn(descriptor);
         if (wait.claims_seen && looks && !defers) *wait.claims_seen = now;
         if (defers) return Attempt::busy;
-        outcome = flock(descriptor, operation) == 0 ? LockOutcome::locked : outcome_of_refusal(errno);
+        const bool locked =
+            wait.byte
+                ? set_range_lock(descriptor, kind == FileLock::shared ? F_RDLCK : F_WRLCK, *wait.byte, 1)
+                : flock(descriptor, operation) == 0;
+        outcome = locked ? LockOutcome::locked : outcome_of_refusal(errno);
         return outcome == LockOutcome::busy ? Attempt::busy : Attempt::done;
       },
       kLockPauses);
@@ -124,6 +128,12 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
 
 bool try_lock_file(int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
-void unlock_file(int descriptor) { flock(descriptor, LOCK_UN); }
+void unlock_file(int descriptor, std::optional<off_t> byte) {
+  if (byte) {
+    set_range_lock(descriptor, F_UNLCK, *byte, 1);
+  } else {
+    flock(descriptor, LOCK_UN);
+  }
+}
 
 }  // namespace platform

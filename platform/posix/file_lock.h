@@ -18,8 +18,11 @@
 
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -43,6 +46,10 @@ struct LockWait {
   // often and finds it free then looks only once in a while: a claim is made after a wait that long, and
   // holds the caller back from its next take on.
   std::chrono::steady_clock::time_point* claims_seen = nullptr;
+  // When given, the lock is one on this byte alone, and of the open file description as flock's is, rather
+  // than flock's on the whole file: where flock is made of a lock on every byte, as on NFS, it would meet the
+  // locks that others keep on bytes of their own.
+  std::optional<off_t> byte = std::nullopt;
 };
 
 // A descriptor is not held back by its own claim. Claiming needs the descriptor open for writing: without,
@@ -55,6 +62,6 @@ bool try_lock_file(int descriptor);
 
 // Must come before the descriptor is closed: a child that the host forked meanwhile has the same open file
 // description, and would otherwise keep the lock for as long as it lives.
-void unlock_file(int descriptor);
+void unlock_file(int descriptor, std::optional<off_t> byte = std::nullopt);
 
 }  // namespace platform

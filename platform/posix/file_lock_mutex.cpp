@@ -12,6 +12,9 @@ namespace {
 
 // Past the record of the segment, which the file holds too.
 constexpr off_t kMarkOffset = 64;
+// The turn is a lock on one byte, past those of the processes' tokens, which the processes of a place hold
+// whatever scheme they use.
+constexpr off_t kTurnByte = off_t{1} << 31;
 constexpr std::string_view kHeldMark = "held\n";
 constexpr std::string_view kFreeMark = "free\n";
 
@@ -43,7 +46,7 @@ FileTurn take_file_turn(const MutexFile& file, const FileTurnWait& wait) {
   if (!is_ours_and_named(file)) return FileTurn::moved;
   const int descriptor = file.descriptor.get();
   switch (lock_file(descriptor, FileLock::exclusive,
-                    {wait.deadline, wait.since, wait.is_replaced, wait.claims_seen})) {
+                    {wait.deadline, wait.since, wait.is_replaced, wait.claims_seen, kTurnByte})) {
     case LockOutcome::locked:
       return mark_held(descriptor);
     case LockOutcome::busy:
@@ -60,7 +63,7 @@ FileTurn take_file_turn(const MutexFile& file, const FileTurnWait& wait) {
 void give_file_turn(const MutexFile& file) {
   if (identity_of(file.descriptor.get()) != file.identity) return;
   write_mark(file.descriptor.get(), kFreeMark);
-  unlock_file(file.descriptor.get());
+  unlock_file(file.descriptor.get(), kTurnByte);
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
-// Where the processes of a place cannot share memory, they take turns by an exclusive lock on the place's
-// file. The kernel drops it when its process dies and records no process id, so neither a death nor a PID
-// namespace can leave the turn held, and nothing is mapped that cutting the file could take away. Each take
-// and release costs a few calls of the system.
+// Where the processes of a place cannot share memory, they take turns by an exclusive lock on one byte of the
+// place's file, which belongs to the open file description as flock's would: flock's own is, on NFS, a lock
+// on every byte, and would meet those of the processes' tokens. The kernel drops it when its process dies and
+// records no process id, so neither a death nor a PID namespace can leave the turn held, and nothing is
+// mapped that cutting the file could take away. Each take and release costs a few calls of the system.
 //
 // The holder writes a mark into the file while it holds the lock and another as it lets go, so that whoever
 // finds the first knows that the last holder died in its turn. A lock on a file that was removed or replaced

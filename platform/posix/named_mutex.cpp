@@ -293,6 +293,7 @@ std::unique_ptr<NamedMutex> NamedMutex::open(const char* name) {
       return mutex;
     }
   }
+  registry->open.reserve(registry->open.size() + 1);
   auto shared = std::make_unique<SharedMutex>();
   shared->name = file_name;
   shared->process = new_process_page(shared->wipes_on_fork);
