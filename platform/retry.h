@@ -15,6 +15,10 @@ enum class Attempt { done, busy, failed };
 struct Pauses {
   std::chrono::microseconds first;
   std::chrono::microseconds longest;
+
+  std::chrono::microseconds after(std::chrono::microseconds pause) const {
+    return std::min(2 * pause, longest);
+  }
 };
 
 // For what others hold while they change a file.
@@ -24,7 +28,7 @@ inline constexpr Pauses kPausesForChanges{std::chrono::milliseconds(1), std::chr
 template <class Try>
 bool retry_until(std::chrono::steady_clock::time_point deadline, Try attempt,
                  Pauses pauses = kPausesForChanges) {
-  for (std::chrono::microseconds pause = pauses.first;; pause = std::min(2 * pause, pauses.longest)) {
+  for (std::chrono::microseconds pause = pauses.first;; pause = pauses.after(pause)) {
     const Attempt result = attempt();
     if (result != Attempt::busy) return result == Attempt::done;
     if (std::chrono::steady_clock::now() + pause > deadline) return false;

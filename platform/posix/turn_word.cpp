@@ -11,6 +11,8 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/retry.h"
+
 namespace platform {
 namespace {
 
@@ -27,8 +29,9 @@ constexpr auto kFirstLifeCheck = 1ms;
 constexpr auto kLifeCheckInterval = 20ms;
 constexpr auto kPatience = 20ms;
 constexpr auto kLongestDeference = 1s;
-constexpr std::chrono::microseconds kFirstPause = 1ms;
-constexpr std::chrono::microseconds kLongestPause = 50ms;
+// A sleeper is woken when the turn is given back, so these only bound how late it sees a death or its
+// deadline.
+constexpr Pauses kSleeps{1ms, 50ms};
 constexpr std::chrono::microseconds kDeferencePause = 1ms;
 constexpr std::uint32_t kSleepers = 1;
 // Wakes and sleeps with processes that share the word.
@@ -136,7 +139,7 @@ TurnOutcome wait_for_turn(TurnWord& turn, const Taker& taker, Clock::time_point 
   Claim claim(turn, taker.token);
   // Whoever takes the turn after a wait sets the low bit: others may still be asleep.
   const std::uint32_t taken = taker.token << 1 | kSleepers;
-  for (std::chrono::microseconds pause = kFirstPause;;) {
+  for (std::chrono::microseconds pause = kSleeps.first;;) {
     const Clock::time_point now = Clock::now();
     std::uint32_t seen = turn.word.load(std::memory_order_relaxed);
     const bool deferring = seen == 0 && waiter.defers(now);
@@ -157,7 +160,7 @@ TurnOutcome wait_for_turn(TurnWord& turn, const Taker& taker, Clock::time_point 
       std::this_thread::sleep_for(std::min<Clock::duration>(kDeferencePause, left));
     } else {
       sleep_on(turn.word, seen | kSleepers, taker, std::min<Clock::duration>(pause, left));
-      pause = std::min(2 * pause, kLongestPause);
+      pause = kSleeps.after(pause);
     }
     if (stop && stop()) return TurnOutcome::stopped;
   }
@@ -175,7 +178,7 @@ void give_turn(TurnWord& turn, const Taker& taker) {
 void wake_all(TurnWord& turn) { wake(turn.word, INT_MAX, kAnyProcess); }
 
 void wait_until_given_back(TurnWord& turn, Clock::time_point deadline) {
-  for (std::chrono::microseconds pause = kFirstPause;; pause = std::min(2 * pause, kLongestPause)) {
+  for (std::chrono::microseconds pause = kSleeps.first;; pause = kSleeps.after(pause)) {
     std::uint32_t seen = turn.word.load();
     if (seen == 0) return;
     if ((seen & kSleepers) == 0 && !turn.word.compare_exchange_strong(seen, seen | kSleepers)) continue;
