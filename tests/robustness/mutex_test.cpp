@@ -632,6 +632,57 @@ TEST(MutexTurns, ProcessesTakeTurnsHoweverTheyCameToShareAHome) {
   }
 }
 
+// What processes that take turns for a while count in memory that they share.
+struct Overlaps {
+  std::atomic<bool> inside;
+  std::atomic<int> overlaps;
+  std::atomic<int> turns[2];
+  std::atomic<bool> done;
+};
+
+// Takes turns of a millisecond until `done`, counting those that found another inside.
+bool TakeTurnsUntilDone(Overlaps& shared, int process) {
+  while (!shared.done) {
+    if (!speller::AcquireSpellerMutex()) return false;
+    if (shared.inside.exchange(true)) ++shared.overlaps;
+    std::this_thread::sleep_for(1ms);
+    shared.inside = false;
+    ++shared.turns[process];
+    if (!speller::ReleaseSpellerMutex()) return false;
+  }
+  return true;
+}
+
+// The first takes turns in a segment until the second, which cannot see it, joins: then both move to the
+// file's lock, and keep taking turns.
+TEST(MutexTurns, AProcessOfAnotherIpcNamespaceMovesThePlaceToTheFileLockAndTakesTurns) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can make an IPC namespace";
+  const TempFolder folder;
+  const fs::path home = MakeFolder(folder / "home", geteuid());
+  auto* shared = static_cast<Overlaps*>(
+      mmap(nullptr, sizeof(Overlaps), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(shared, MAP_FAILED);
+  const int first = Start([&] {
+    EnterHome(home);
+    return TakeTurnsUntilDone(*shared, 0);
+  });
+  std::this_thread::sleep_for(300ms);
+  const int second = Start([&] {
+    EnterHome(home);
+    return unshare(CLONE_NEWIPC) == 0 && TakeTurnsUntilDone(*shared, 1);
+  });
+  std::this_thread::sleep_for(2500ms);
+  const int first_turns_before_end = shared->turns[0];
+  std::this_thread::sleep_for(500ms);
+  shared->done = true;
+  EXPECT_EQ(WaitAtMost(first, 30s), 0);
+  EXPECT_EQ(WaitAtMost(second, 30s), 0);
+  EXPECT_EQ(shared->overlaps, 0) << "turns that two processes had at once";
+  EXPECT_GT(shared->turns[1], 0);
+  EXPECT_GT(shared->turns[0], first_turns_before_end) << "the first process no longer had turns";
+  munmap(shared, sizeof(Overlaps));
+}
+
 // A child that never calls, forked while its parent held the mutex, outlives the parent.
 TEST(MutexTurns, AForkedChildKeepsNoTurnOfAParentThatDiedHoldingIt) {
   const TempFolder folder;
