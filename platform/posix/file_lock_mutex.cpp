@@ -6,15 +6,16 @@
 #include <string_view>
 
 #include "platform/posix/file_lock.h"
+#include "platform/posix/turn_word.h"
 
 namespace platform {
 namespace {
 
 // Past the record of the segment, which the file holds too.
 constexpr off_t kMarkOffset = 64;
-// The turn is a lock on one byte, past those of the processes' tokens, which the processes of a place hold
-// whatever scheme they use.
-constexpr off_t kTurnByte = off_t{1} << 31;
+// The turn is a lock on one byte, apart from those of the processes' tokens, which the processes of a place
+// hold whatever scheme they use.
+constexpr off_t kTurnByte = kFirstTokenByte - 1;
 constexpr std::string_view kHeldMark = "held\n";
 constexpr std::string_view kFreeMark = "free\n";
 

@@ -54,7 +54,8 @@ enum class Made : std::uint32_t { not_yet, in_making, made };
 // Zeroed, it is not yet made.
 struct ProcessState {
   std::atomic<Made> made;
-  pid_t process;  // Asked for at every take where pages are not wiped at a fork.
+  // The process that made it, or is making it; asked for at every take where pages are not wiped at a fork.
+  std::atomic<pid_t> process;
   Mode mode;
   Token token;
   TurnWord threads;
@@ -133,18 +134,24 @@ ProcessState* new_process_page(bool& wipes_on_fork) {
   return static_cast<ProcessState*>(page);
 }
 
-// Makes the process's state where a fork left it zeroed, after letting go of what the parent had.
+// Makes the process's state where a fork left it zeroed, after letting go of what the parent had. Where pages
+// are not wiped, a child finds its parent's state as it was, made or half made, and starts it anew.
 ProcessState& state_of(SharedMutex& mutex) {
   ProcessState& state = *mutex.process;
-  if (!mutex.wipes_on_fork && state.made.load(std::memory_order_acquire) == Made::made &&
-      state.process != getpid()) {
-    state.made.store(Made::not_yet);
-  }
-  Made made = state.made.load(std::memory_order_acquire);
-  if (made == Made::made) return state;
-  if (made == Made::not_yet && state.made.compare_exchange_strong(made, Made::in_making)) {
-    forget_place(mutex);
+  for (;;) {
+    Made made = state.made.load(std::memory_order_acquire);
+    if (!mutex.wipes_on_fork && made != Made::not_yet && state.process != getpid()) {
+      state.made.compare_exchange_strong(made, Made::not_yet);
+      continue;
+    }
+    if (made == Made::made) return state;
+    if (made == Made::in_making) {
+      std::this_thread::yield();
+      continue;
+    }
     state.process = getpid();
+    if (!state.made.compare_exchange_strong(made, Made::in_making)) continue;
+    forget_place(mutex);
     state.mode = Mode::unsettled;
     state.token = kNoToken;
     state.threads.word.store(0);
@@ -156,8 +163,6 @@ ProcessState& state_of(SharedMutex& mutex) {
     state.made.store(Made::made, std::memory_order_release);
     return state;
   }
-  while (state.made.load(std::memory_order_acquire) != Made::made) std::this_thread::yield();
-  return state;
 }
 
 Taker taker_of(const SharedMutex& mutex, const ProcessState& state) {

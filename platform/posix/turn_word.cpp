@@ -19,10 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Tokens fit the word beside its low bit, and their bytes lie below 2^31, where every program can lock.
-constexpr Token kTokenCount = Token{1} << 30;
-constexpr off_t kFirstTokenByte = off_t{1} << 30;
-
 // A holder is asked after about a millisecond whether it still lives, and then now and again: a sleeper is
 // woken by a release, not by a death.
 constexpr auto kFirstLifeCheck = 1ms;
@@ -47,9 +43,9 @@ int futex_operation(int operation, const Taker& taker) {
 
 void sleep_on(std::atomic<std::uint32_t>& word, std::uint32_t expected, const Taker& taker,
               Clock::duration longest) {
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(longest).count();
-  const timespec timeout{.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000),
-                         .tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000)};
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(longest);
+  const timespec timeout{.tv_sec = static_cast<time_t>(seconds.count()),
+                         .tv_nsec = static_cast<long>(std::chrono::nanoseconds(longest - seconds).count())};
   syscall(SYS_futex, address_of(word), futex_operation(FUTEX_WAIT, taker), expected, &timeout, nullptr, 0);
 }
 

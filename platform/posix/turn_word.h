@@ -19,6 +19,8 @@
 
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -28,6 +30,11 @@ namespace platform {
 
 using Token = std::uint32_t;
 inline constexpr Token kNoToken = 0;
+
+// Tokens fit the word beside its low bit, and their bytes lie below 2^31, where every program can lock. The
+// bytes below the first are free for the file's other uses.
+inline constexpr Token kTokenCount = Token{1} << 30;
+inline constexpr off_t kFirstTokenByte = off_t{1} << 30;
 
 struct TurnWord {
   std::atomic<std::uint32_t> word;
