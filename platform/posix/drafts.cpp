@@ -20,7 +20,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kDraftPrefix = ".tzelko2-";
-constexpr std::size_t kDraftDigits = 16;
+// The hex digits of a random 64-bit number.
+constexpr std::size_t kDraftDigits = 2 * sizeof(std::uint64_t);
 constexpr int kDraftNameTries = 16;
 constexpr mode_t kDraftMode = S_IRUSR | S_IWUSR;
 
@@ -31,8 +32,9 @@ std::string draft_name() {
     random =
         (static_cast<std::uint64_t>(getpid()) << 32) ^ ++drafts ^ static_cast<std::uint64_t>(time(nullptr));
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "%s%016llx", kDraftPrefix.data(), static_cast<unsigned long long>(random));
+  char name[kDraftPrefix.size() + kDraftDigits + 1];
+  std::snprintf(name, sizeof name, "%s%0*llx", kDraftPrefix.data(), static_cast<int>(kDraftDigits),
+                static_cast<unsigned long long>(random));
   return name;
 }
 
