@@ -172,9 +172,12 @@ std::optional<Attachment> attach_recorded(const RecordBytes& record, FileIdentit
 
 // Goes through the user's segments, when the record names none that is live: finds the file's own, and
 // retires those of a file that had its name before. A process that took a turn of one of those before it was
-// retired still has it: that turn is waited for.
-std::optional<Attachment> survey_segments(const SegmentOwner& owner, Clock::time_point deadline) {
+// retired still has it: that turn is waited for. A search that may not retire any gives up, saying so in
+// `retiring`, when it finds one to retire.
+std::optional<Attachment> survey_segments(const SegmentOwner& owner, Clock::time_point deadline,
+                                          Search search, bool& retiring) {
   std::optional<Attachment> found;
+  retiring = false;
   shm_info info{};
   const int highest = shmctl(0, SHM_INFO, reinterpret_cast<shmid_ds*>(&info));
   for (int index = 0; index <= highest; ++index) {
@@ -187,6 +190,12 @@ std::optional<Attachment> survey_segments(const SegmentOwner& owner, Clock::time
       continue;
     }
     if (!belongs_to(*attachment->segment, owner.file) && was_under_name(*attachment->segment, owner)) {
+      retiring = search == Search::without_retiring;
+      if (retiring) {
+        detach(*attachment);
+        if (found) detach(*found);
+        return std::nullopt;
+      }
       retire(*attachment);
       wait_until_given_back(attachment->segment->turn, deadline);
     }
@@ -230,7 +239,7 @@ Settlement move_to_file_lock(int file, const std::optional<Place>& place, bool o
 }  // namespace
 
 std::optional<Settlement> settle_place(const MutexFile& file, const SegmentOwner& owner, Token token,
-                                       Clock::time_point deadline) {
+                                       Clock::time_point deadline, Search search) {
   const int descriptor = file.descriptor.get();
   const RecordLock lock(descriptor, deadline);
   if (!lock) return std::nullopt;
@@ -244,16 +253,19 @@ std::optional<Settlement> settle_place(const MutexFile& file, const SegmentOwner
   if (segment_recorded && !recorded_here && others_live) return move_to_file_lock(descriptor, place, true);
 
   std::optional<Attachment> live = recorded_here ? attach_recorded(*record, file.identity) : std::nullopt;
-  if (!live) live = survey_segments(owner, deadline);
+  bool retiring = false;
+  if (!live) live = survey_segments(owner, deadline, search, retiring);
+  if (retiring) return std::nullopt;
   // A process that had this token and died in its turn would pass for this one: its turn is let go of.
   if (live && holder_of(live->segment->turn.word.load()) == token) live->segment->turn.word.store(0);
+  // Others of the place may be inside a turn of a segment that this process cannot reach, or cannot tell.
   if (!place) {
     Attachment found = live.value_or(Attachment{});
     detach(found);
-    return move_to_file_lock(descriptor, place, live.has_value());
+    return move_to_file_lock(descriptor, place, others_live);
   }
   if (!live) live = make_segment(owner);
-  if (!live) return move_to_file_lock(descriptor, place, false);
+  if (!live) return move_to_file_lock(descriptor, place, others_live);
   if (!record || !records(*record, *live)) write_record(descriptor, record_of(*live, *place));
   return Settlement{.scheme = Scheme::segment, .attachment = *live, .moved_place = false};
 }

@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "platform/named_mutex.h"
+#include "platform/posix/descriptor.h"
 #include "speller/library_state.h"
 #include "tests/robustness/linked_host.h"
 #include "tests/robustness/lock_refusal.h"
@@ -634,9 +638,11 @@ TEST(MutexTurns, ProcessesTakeTurnsHoweverTheyCameToShareAHome) {
 
 // What processes that take turns for a while count in memory that they share.
 struct Overlaps {
+  static constexpr int kProcesses = 3;
+
   std::atomic<bool> inside;
   std::atomic<int> overlaps;
-  std::atomic<int> turns[2];
+  std::atomic<int> turns[kProcesses];
   std::atomic<bool> done;
 };
 
@@ -653,34 +659,98 @@ bool TakeTurnsUntilDone(Overlaps& shared, int process) {
   return true;
 }
 
-// The first takes turns in a segment until the second, which cannot see it, joins: then both move to the
-// file's lock, and keep taking turns.
-TEST(MutexTurns, AProcessOfAnotherIpcNamespaceMovesThePlaceToTheFileLockAndTakesTurns) {
-  if (!IsRoot()) GTEST_SKIP() << "only root can make an IPC namespace";
+// A filter of the system calls, as a sandbox installs, that refuses those of System V shared memory.
+bool RefuseSegmentsByFilter() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_shmget, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_shmat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+  };
+  const sock_fprog program{.len = std::size(filter), .filter = filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// A newcomer that cannot use the segment of those that take turns in it.
+struct NewcomerCase {
+  const char* name;
+  bool needs_root;
+  std::function<bool()> become;
+};
+
+const NewcomerCase kNewcomerCases[] = {
+    {"in an IPC namespace of its own, where the segment cannot be seen", true,
+     [] { return unshare(CLONE_NEWIPC) == 0; }},
+    {"under a filter that refuses segments", false, RefuseSegmentsByFilter},
+};
+
+// Two take turns in a segment until the third, which cannot use it, joins: then all move to the file's lock,
+// and keep taking turns.
+TEST(MutexTurns, ANewcomerThatCannotUseTheSegmentMovesThePlaceToTheFileLockAndAllTakeTurns) {
+  for (const NewcomerCase& newcomer : kNewcomerCases) {
+    SCOPED_TRACE(newcomer.name);
+    if (newcomer.needs_root && !IsRoot()) continue;
+    const TempFolder folder;
+    const fs::path home = MakeFolder(folder / "home", geteuid());
+    auto* shared = static_cast<Overlaps*>(
+        mmap(nullptr, sizeof(Overlaps), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shared, MAP_FAILED);
+    std::vector<int> processes;
+    for (int process = 0; process < 2; ++process) {
+      processes.push_back(Start([&, process] {
+        EnterHome(home);
+        return TakeTurnsUntilDone(*shared, process);
+      }));
+    }
+    std::this_thread::sleep_for(300ms);
+    processes.push_back(Start([&] {
+      EnterHome(home);
+      return newcomer.become() && TakeTurnsUntilDone(*shared, 2);
+    }));
+    std::this_thread::sleep_for(2500ms);
+    const int first_turns_before_end = shared->turns[0];
+    std::this_thread::sleep_for(500ms);
+    shared->done = true;
+    for (const int process : processes) EXPECT_EQ(WaitAtMost(process, 30s), 0);
+    EXPECT_EQ(shared->overlaps, 0) << "turns that two processes had at once";
+    EXPECT_GT(shared->turns[2], 0);
+    EXPECT_GT(shared->turns[0], first_turns_before_end) << "the first process no longer had turns";
+    munmap(shared, sizeof(Overlaps));
+  }
+}
+
+// A thread forks by the system call while the process's first call waits to look at the mutex's record,
+// which another process holds for a while: the child's own first call answers.
+TEST(MutexTurns, AChildForkedByTheSystemCallDuringTheFirstCallAnswers) {
   const TempFolder folder;
   const fs::path home = MakeFolder(folder / "home", geteuid());
-  auto* shared = static_cast<Overlaps*>(
-      mmap(nullptr, sizeof(Overlaps), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(shared, MAP_FAILED);
-  const int first = Start([&] {
+  const fs::path object = MakeFolder(home / ".tzelko2", geteuid()) / "Morva_Mutex.lock";
+  const platform::Descriptor file(open(object.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  struct flock record {};
+  record.l_type = F_WRLCK;
+  record.l_whence = SEEK_SET;
+  record.l_len = 64;
+  ASSERT_EQ(fcntl(file.get(), F_SETLK, &record), 0);
+  const int host = Start([&] {
     EnterHome(home);
-    return TakeTurnsUntilDone(*shared, 0);
+    std::promise<pid_t> forked;
+    std::thread forker([&] {
+      std::this_thread::sleep_for(100ms);
+      std::fflush(nullptr);
+      const auto child = static_cast<pid_t>(syscall(SYS_fork));
+      if (child == 0) _exit(CallsAnswer() ? 0 : 1);
+      forked.set_value(child);
+    });
+    const bool answered = CallsAnswer();
+    forker.join();
+    return answered && WaitAtMost(forked.get_future().get(), 10s) == 0;
   });
-  std::this_thread::sleep_for(300ms);
-  const int second = Start([&] {
-    EnterHome(home);
-    return unshare(CLONE_NEWIPC) == 0 && TakeTurnsUntilDone(*shared, 1);
-  });
-  std::this_thread::sleep_for(2500ms);
-  const int first_turns_before_end = shared->turns[0];
-  std::this_thread::sleep_for(500ms);
-  shared->done = true;
-  EXPECT_EQ(WaitAtMost(first, 30s), 0);
-  EXPECT_EQ(WaitAtMost(second, 30s), 0);
-  EXPECT_EQ(shared->overlaps, 0) << "turns that two processes had at once";
-  EXPECT_GT(shared->turns[1], 0);
-  EXPECT_GT(shared->turns[0], first_turns_before_end) << "the first process no longer had turns";
-  munmap(shared, sizeof(Overlaps));
+  std::this_thread::sleep_for(400ms);
+  record.l_type = F_UNLCK;
+  fcntl(file.get(), F_SETLK, &record);
+  EXPECT_EQ(WaitAtMost(host, 30s), 0) << "the child hung or its call failed";
 }
 
 // A child that never calls, forked while its parent held the mutex, outlives the parent.
