@@ -6,18 +6,16 @@
 #include <string_view>
 
 #include "platform/posix/file_lock.h"
-#include "platform/posix/turn_word.h"
+#include "platform/posix/mutex_file_map.h"
 
 namespace platform {
 namespace {
 
-// Past the record of the segment, which the file holds too.
-constexpr off_t kMarkOffset = 64;
-// The turn is a lock on one byte, apart from those of the processes' tokens, which the processes of a place
-// hold whatever scheme they use.
-constexpr off_t kTurnByte = kFirstTokenByte - 1;
+using mutex_file::kFallbackTurnByte;
+using mutex_file::kMarkOffset;
 constexpr std::string_view kHeldMark = "held\n";
 constexpr std::string_view kFreeMark = "free\n";
+static_assert(kHeldMark.size() == mutex_file::kMarkSize && kFreeMark.size() == mutex_file::kMarkSize);
 
 // Still the file that was opened, and still named: one that was removed has no name.
 bool is_ours_and_named(const MutexFile& file) {
@@ -47,7 +45,7 @@ FileTurn take_file_turn(const MutexFile& file, const FileTurnWait& wait) {
   if (!is_ours_and_named(file)) return FileTurn::moved;
   const int descriptor = file.descriptor.get();
   switch (lock_file(descriptor, FileLock::exclusive,
-                    {wait.deadline, wait.since, wait.is_replaced, wait.claims_seen, kTurnByte})) {
+                    {wait.deadline, wait.since, wait.is_replaced, wait.claims_seen, kFallbackTurnByte})) {
     case LockOutcome::locked:
       return mark_held(descriptor);
     case LockOutcome::busy:
@@ -64,7 +62,7 @@ FileTurn take_file_turn(const MutexFile& file, const FileTurnWait& wait) {
 void give_file_turn(const MutexFile& file) {
   if (identity_of(file.descriptor.get()) != file.identity) return;
   write_mark(file.descriptor.get(), kFreeMark);
-  unlock_file(file.descriptor.get(), kTurnByte);
+  unlock_file(file.descriptor.get(), kFallbackTurnByte);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/posix/mutex_file_map.h"
 #include "platform/retry.h"
 
 namespace platform {
@@ -22,8 +23,6 @@ constexpr std::array<char, 8> kRecordMagic = {'T', 'z', '2', 'T', 'u', 'r', 'n',
 constexpr mode_t kSegmentMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kPermissionBits = 0777;
 constexpr const char* kIpcNamespace = "/proc/self/ns/ipc";
-constexpr const char* kBootId = "/proc/sys/kernel/random/boot_id";
-constexpr std::size_t kLongestBootId = 64;
 constexpr auto kLongestMend = std::chrono::milliseconds(20);
 
 enum class Kind : std::uint32_t { segment = 1, file_lock = 2 };
@@ -46,7 +45,8 @@ struct RecordBytes {
   std::uint64_t sum = 0;  // Of the bytes before it, so that a record overwritten in part is not taken.
 };
 static_assert(sizeof(RecordBytes) == 56, "32-bit and 64-bit processes share the record");
-constexpr off_t kRecordSize = sizeof(RecordBytes);
+static_assert(sizeof(RecordBytes) == mutex_file::kRecordSize);
+constexpr off_t kRecordSize = mutex_file::kRecordSize;
 
 std::uint64_t hash_of(const void* bytes, std::size_t size) {
   constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325;
@@ -67,17 +67,15 @@ RecordBytes sealed(RecordBytes record) {
 std::optional<Place> this_place() {
   struct stat ipc {};
   if (stat(kIpcNamespace, &ipc) != 0) return std::nullopt;
-  const Descriptor boot(open(kBootId, O_RDONLY | O_CLOEXEC));
-  std::array<char, kLongestBootId> text{};
-  const ssize_t length =
-      boot ? uninterrupted([&] { return read(boot.get(), text.data(), text.size()); }) : -1;
-  if (length <= 0) return std::nullopt;
-  return Place{hash_of(text.data(), static_cast<std::size_t>(length)), ipc.st_dev, ipc.st_ino};
+  const std::optional<std::uint64_t> boot = boot_of_machine();
+  if (!boot) return std::nullopt;
+  return Place{*boot, ipc.st_dev, ipc.st_ino};
 }
 
 std::optional<RecordBytes> read_record(int file) {
   RecordBytes record;
-  if (uninterrupted([&] { return pread(file, &record, sizeof record, 0); }) != kRecordSize)
+  if (uninterrupted([&] { return pread(file, &record, sizeof record, mutex_file::kRecordOffset); }) !=
+      kRecordSize)
     return std::nullopt;
   const bool known_kind = record.kind == Kind::segment || record.kind == Kind::file_lock;
   if (record.magic != kRecordMagic || !known_kind || record.sum != sum_of(record)) return std::nullopt;
@@ -87,7 +85,7 @@ std::optional<RecordBytes> read_record(int file) {
 // A record that could not be written costs the next process a search for the segment.
 void write_record(int file, const RecordBytes& record) {
   const RecordBytes bytes = sealed(record);
-  uninterrupted([&] { return pwrite(file, &bytes, sizeof bytes, 0); });
+  uninterrupted([&] { return pwrite(file, &bytes, sizeof bytes, mutex_file::kRecordOffset); });
 }
 
 RecordBytes record_of(const Attachment& attachment, const Place& place) {
@@ -125,6 +123,7 @@ class RecordLock {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
+    lock.l_start = mutex_file::kRecordOffset;
     lock.l_len = kRecordSize;
     return lock;
   }
@@ -246,7 +245,7 @@ std::optional<Settlement> settle_place(const MutexFile& file, const SegmentOwner
   const std::optional<Place> place = this_place();
   const std::optional<RecordBytes> record = read_record(descriptor);
   // A record of processes that are all gone, as after a restart, binds nobody.
-  const bool others_live = is_any_token_alive(descriptor);
+  const bool others_live = is_any_other_token_alive(descriptor, token);
   if (record && others_live && record->kind == Kind::file_lock) return Settlement{};
   const bool segment_recorded = record && record->kind == Kind::segment;
   const bool recorded_here = segment_recorded && place && record->place == *place;

@@ -42,7 +42,7 @@ constexpr std::chrono::nanoseconds kCheckInterval = 1s;
 constexpr auto kGrace = kCheckInterval + 100ms;
 // A place that changes under every take is given up on after that many, and the call fails.
 constexpr int kRounds = 4;
-constexpr int kTokenTries = 8;
+constexpr int kTokenTries = 16;
 // The threads of a process share one token on their own word.
 constexpr Token kThreadsToken = 1;
 constexpr Taker kThreads{.token = kThreadsToken, .lives = -1};
@@ -57,6 +57,7 @@ struct ProcessState {
   std::atomic<pid_t> process;
   Mode mode;
   Token token;
+  ProcessIdentity self;
   TurnWord threads;
   std::atomic<std::thread::id> holder;
   unsigned depth;
@@ -190,13 +191,14 @@ ProcessState& state_of(SharedMutex& mutex) {
 }
 
 Taker taker_of(const SharedMutex& mutex, const ProcessState& state) {
-  return {.token = state.token, .lives = mutex.place->file.descriptor.get()};
+  const MutexFile& file = mutex.place->file;
+  return {.token = state.token, .lives = file.descriptor.get(), .file = file.identity, .self = &state.self};
 }
 
 // A token whose byte no other process holds.
-Token hold_new_token(int file) {
+Token hold_new_token(int file, const ProcessIdentity& self) {
   for (int tries = 0; tries < kTokenTries; ++tries) {
-    if (const Token token = random_token(); hold_token(file, token)) return token;
+    if (const Token token = random_token(); hold_token(file, token, self)) return token;
   }
   return kNoToken;
 }
@@ -210,7 +212,8 @@ bool settle(SharedMutex& mutex, ProcessState& state, Wait& wait, Search search =
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const Token token = mutex.place ? hold_new_token(mutex.place->file.descriptor.get()) : kNoToken;
+  state.self = own_identity();
+  const Token token = mutex.place ? hold_new_token(mutex.place->file.descriptor.get(), state.self) : kNoToken;
   if (token == kNoToken) {
     forget_place(mutex);
     state.mode = Mode::alone;
@@ -241,6 +244,7 @@ bool is_place_still_fit(SharedMutex& mutex, ProcessState& state) {
       identity_of(mutex.place->folder.get()) != mutex.folder) {
     return false;
   }
+  keep_token(file.descriptor.get(), state.token);
   const bool named =
       status.st_nlink > 0 && names_file(mutex.place->folder.get(), mutex.name.c_str(), file.identity);
   if (named && check_record(file, mutex.segment) != Record::changed) return true;

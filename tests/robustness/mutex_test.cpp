@@ -39,6 +39,7 @@
 #include "tests/robustness/linked_host.h"
 #include "tests/robustness/lock_refusal.h"
 #include "tests/robustness/segment_refusal.h"
+#include "tests/support/host.h"
 #include "tests/support/posix/users.h"
 
 namespace test {
@@ -642,15 +643,29 @@ struct Overlaps {
 
   std::atomic<bool> inside;
   std::atomic<int> overlaps;
+  std::atomic<int> failures;  // Takes that failed, as a call that answers SPELLER_ERR_MUTEX.
   std::atomic<int> turns[kProcesses];
   std::atomic<bool> done;
 };
 
-// Takes turns of a millisecond until `done`, counting those that found another inside.
-bool TakeTurnsUntilDone(Overlaps& shared, int process) {
+Overlaps& SharedOverlaps() {
+  void* memory = mmap(nullptr, sizeof(Overlaps), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  return *new (memory) Overlaps{};
+}
+
+// Takes turns of a millisecond until `done`, counting those that found another inside. `act`, when given, is
+// done before each take, and inside each turn, which it is told.
+bool TakeTurnsUntilDone(Overlaps& shared, int process,
+                        const std::function<void(bool inside)>& act = nullptr) {
   while (!shared.done) {
-    if (!speller::AcquireSpellerMutex()) return false;
+    if (act) act(false);
+    if (!speller::AcquireSpellerMutex()) {
+      ++shared.failures;
+      continue;
+    }
     if (shared.inside.exchange(true)) ++shared.overlaps;
+    if (act) act(true);
     std::this_thread::sleep_for(1ms);
     shared.inside = false;
     ++shared.turns[process];
@@ -694,9 +709,7 @@ TEST(MutexTurns, ANewcomerThatCannotUseTheSegmentMovesThePlaceToTheFileLockAndAl
     if (newcomer.needs_root && !IsRoot()) continue;
     const TempFolder folder;
     const fs::path home = MakeFolder(folder / "home", geteuid());
-    auto* shared = static_cast<Overlaps*>(
-        mmap(nullptr, sizeof(Overlaps), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(shared, MAP_FAILED);
+    Overlaps* shared = &SharedOverlaps();
     std::vector<int> processes;
     for (int process = 0; process < 2; ++process) {
       processes.push_back(Start([&, process] {
@@ -715,10 +728,88 @@ TEST(MutexTurns, ANewcomerThatCannotUseTheSegmentMovesThePlaceToTheFileLockAndAl
     shared->done = true;
     for (const int process : processes) EXPECT_EQ(WaitAtMost(process, 30s), 0);
     EXPECT_EQ(shared->overlaps, 0) << "turns that two processes had at once";
+    EXPECT_EQ(shared->failures, 0);
     EXPECT_GT(shared->turns[2], 0);
     EXPECT_GT(shared->turns[0], first_turns_before_end) << "the first process no longer had turns";
     munmap(shared, sizeof(Overlaps));
   }
+}
+
+// Gives every descriptor that the process has of the folder, or of a file in it, to a file of the host's own.
+bool GiveDescriptorsToTheHost(const fs::path& folder, const fs::path& hosts) {
+  std::vector<int> numbers;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && (target == folder || target.parent_path() == folder))
+      numbers.push_back(std::stoi(entry.path().filename().string()));
+  }
+  for (const int number : numbers) {
+    const int file = open(hosts.c_str(), O_RDWR | O_CLOEXEC);
+    if (file < 0 || dup2(file, number) != number || close(file) != 0) return false;
+  }
+  return !numbers.empty();
+}
+
+// Once, between two calls or inside one, the host closes the mutex's descriptors and opens files of its own
+// under their numbers, which drops the process's locks on the mutex's file; it goes on calling.
+TEST(MutexTurns, AHostThatClosesTheDescriptorsOfTheMutexIsNotTakenForDead) {
+  for (const bool inside_a_call : {false, true}) {
+    SCOPED_TRACE(inside_a_call ? "inside a call" : "between two calls");
+    const TempFolder folder;
+    const fs::path runtime = MakeFolder(folder / "run", geteuid());
+    const fs::path hosts = folder / "host's file";
+    Fill(hosts, "the host's own\n");
+    Overlaps& shared = SharedOverlaps();
+    const int host = Start([&] {
+      if (!StartHostIn(runtime)) return false;
+      const Clock::time_point closing = Clock::now() + 300ms;
+      bool closed = false;
+      TakeTurnsUntilDone(shared, 0, [&](bool inside) {
+        if (!closed && inside == inside_a_call && Clock::now() >= closing)
+          closed = GiveDescriptorsToTheHost(runtime, hosts);
+      });
+      return closed;
+    });
+    const int waiter = Start([&] { return StartHostIn(runtime) && TakeTurnsUntilDone(shared, 1); });
+    std::this_thread::sleep_for(1500ms);
+    shared.done = true;
+    EXPECT_EQ(WaitAtMost(host, 30s), 0);
+    EXPECT_EQ(WaitAtMost(waiter, 30s), 0);
+    EXPECT_EQ(shared.overlaps, 0) << "turns that two processes had at once";
+    EXPECT_LE(shared.failures, 1);
+    EXPECT_GT(shared.turns[1], 0);
+    munmap(&shared, sizeof(Overlaps));
+  }
+}
+
+// Two plugins of a host each bring a copy of the library, which take turns as two processes would; once one
+// is unloaded, closing its descriptors, another process takes turns with the other.
+TEST(MutexTurns, TwoCopiesOfTheLibraryInOneProcessTakeTurnsAsTwoProcessesDo) {
+  const TempFolder folder;
+  const fs::path runtime = MakeFolder(folder / "run", geteuid());
+  Overlaps& shared = SharedOverlaps();
+  const int host = Start([&] {
+    if (!StartHostIn(runtime)) return false;
+    std::future<bool> linked = std::async(std::launch::async, [&] { return TakeTurnsUntilDone(shared, 0); });
+    std::optional<Library> plugin(std::in_place);
+    SpellerVersionRecord version{};
+    for (const Clock::time_point end = Clock::now() + 1s; Clock::now() < end;) {
+      if (plugin->SpellerVersion(&version) != SPELLER_OK) ++shared.failures;
+      ++shared.turns[1];
+    }
+    plugin.reset();
+    const int other = Start([&] { return TakeTurnsUntilDone(shared, 2); });
+    std::this_thread::sleep_for(1500ms);
+    shared.done = true;
+    return WaitAtMost(other, 30s) == 0 && linked.get();
+  });
+  EXPECT_EQ(WaitAtMost(host, 60s), 0);
+  EXPECT_EQ(shared.overlaps, 0) << "turns that two processes had at once";
+  EXPECT_EQ(shared.failures, 0) << "calls told of a death that did not happen";
+  EXPECT_GT(shared.turns[1], 0);
+  EXPECT_GT(shared.turns[2], 0);
+  munmap(&shared, sizeof(Overlaps));
 }
 
 // A thread forks by the system call while the process's first call waits to look at the mutex's record,
