@@ -812,18 +812,50 @@ TEST(MutexTurns, TwoCopiesOfTheLibraryInOneProcessTakeTurnsAsTwoProcessesDo) {
   munmap(&shared, sizeof(Overlaps));
 }
 
+// Another process of the user's holds the lock on the mutex's record, as while it settles, until it is
+// destroyed.
+class RecordHeld {
+ public:
+  explicit RecordHeld(const fs::path& home)
+      : file_(open((MakeFolder(home / ".tzelko2", geteuid()) / "Morva_Mutex.lock").c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    record.l_len = 64;
+    held_ = fcntl(file_.get(), F_SETLK, &record) == 0;
+  }
+
+  explicit operator bool() const { return held_; }
+
+ private:
+  platform::Descriptor file_;
+  bool held_ = false;
+};
+
+// A first take sets up the mutex within its own limit.
+TEST(MutexTurns, AFirstTakeWaitsNoLongerThanItsLimitInAll) {
+  const TempFolder folder;
+  const fs::path home = MakeFolder(folder / "home", geteuid());
+  const RecordHeld held(home);
+  ASSERT_TRUE(held);
+  const int host = Start([&] {
+    EnterHome(home);
+    const Clock::time_point start = Clock::now();
+    const auto mutex = platform::NamedMutex::open("Morva_Mutex");
+    const platform::WaitResult result = mutex->lock(100ms);
+    return result != platform::WaitResult::acquired && Clock::now() - start < 600ms;
+  });
+  EXPECT_EQ(WaitAtMost(host, 10s), 0) << "the take waited past its limit";
+}
+
 // A thread forks by the system call while the process's first call waits to look at the mutex's record,
 // which another process holds for a while: the child's own first call answers.
 TEST(MutexTurns, AChildForkedByTheSystemCallDuringTheFirstCallAnswers) {
   const TempFolder folder;
   const fs::path home = MakeFolder(folder / "home", geteuid());
-  const fs::path object = MakeFolder(home / ".tzelko2", geteuid()) / "Morva_Mutex.lock";
-  const platform::Descriptor file(open(object.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  struct flock record {};
-  record.l_type = F_WRLCK;
-  record.l_whence = SEEK_SET;
-  record.l_len = 64;
-  ASSERT_EQ(fcntl(file.get(), F_SETLK, &record), 0);
+  std::optional<RecordHeld> held(std::in_place, home);
+  ASSERT_TRUE(*held);
   const int host = Start([&] {
     EnterHome(home);
     std::promise<pid_t> forked;
@@ -839,8 +871,7 @@ TEST(MutexTurns, AChildForkedByTheSystemCallDuringTheFirstCallAnswers) {
     return answered && WaitAtMost(forked.get_future().get(), 10s) == 0;
   });
   std::this_thread::sleep_for(400ms);
-  record.l_type = F_UNLCK;
-  fcntl(file.get(), F_SETLK, &record);
+  held.reset();
   EXPECT_EQ(WaitAtMost(host, 30s), 0) << "the child hung or its call failed";
 }
 
