@@ -57,7 +57,6 @@ struct ProcessState {
   std::atomic<pid_t> process;
   Mode mode;
   Token token;
-  ProcessIdentity self;
   TurnWord threads;
   std::atomic<std::thread::id> holder;
   unsigned depth;
@@ -65,6 +64,9 @@ struct ProcessState {
   Clock::time_point claims_seen;
   // This process moved the place to the file lock, and takes no turn before then.
   std::optional<Clock::time_point> first_file_turn;
+  // Made when the token is, and given to the turn word.
+  Taker taker;
+  ProcessIdentity self;
 };
 
 struct SharedMutex {
@@ -178,6 +180,7 @@ ProcessState& state_of(SharedMutex& mutex) {
     forget_place(mutex);
     state.mode = Mode::unsettled;
     state.token = kNoToken;
+    state.taker = {};
     state.threads.word.store(0);
     state.threads.claim.store(kNoToken);
     state.holder.store({});
@@ -188,11 +191,6 @@ ProcessState& state_of(SharedMutex& mutex) {
     state.made.store(Made::made, std::memory_order_release);
     return state;
   }
-}
-
-Taker taker_of(const SharedMutex& mutex, const ProcessState& state) {
-  const MutexFile& file = mutex.place->file;
-  return {.token = state.token, .lives = file.descriptor.get(), .file = file.identity, .self = &state.self};
 }
 
 // A token whose byte no other process holds.
@@ -224,6 +222,10 @@ bool settle(SharedMutex& mutex, ProcessState& state, Wait& wait, Search search =
   std::optional<Settlement> settled = settle_place(mutex.place->file, owner, token, wait.deadline(), search);
   if (!settled) return false;
   state.token = token;
+  state.taker = {.token = token,
+                 .lives = mutex.place->file.descriptor.get(),
+                 .file = mutex.place->file.identity,
+                 .self = &state.self};
   state.mode = settled->scheme == Scheme::segment ? Mode::segment : Mode::file_lock;
   mutex.segment = settled->attachment;
   state.next_check = coarse_now() + kCheckInterval.count();
@@ -267,7 +269,7 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
         continue;
       }
       if (!try_take_turn(segment.turn, state.token)) {
-        const TurnOutcome outcome = wait_for_turn(segment.turn, taker_of(mutex, state), wait.deadline(),
+        const TurnOutcome outcome = wait_for_turn(segment.turn, state.taker, wait.deadline(),
                                                   [&] { return segment.retired.load() != 0; });
         if (outcome == TurnOutcome::timed_out) return WaitResult::timed_out;
         if (outcome == TurnOutcome::stopped) {
@@ -278,7 +280,7 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
       }
       // Read after the take: whoever retires the segment waits for a turn taken before it said so.
       if (segment.retired.load() == 0 && is_place_still_fit(mutex, state)) return result_of(abandoned);
-      give_turn(segment.turn, taker_of(mutex, state));
+      give_turn(segment.turn, state.taker);
     } else {
       if (state.first_file_turn) {
         std::this_thread::sleep_until(std::min(*state.first_file_turn, wait.deadline()));
@@ -304,7 +306,7 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
 }
 
 void give_process_turn(SharedMutex& mutex, ProcessState& state) {
-  if (state.mode == Mode::segment) give_turn(mutex.segment.segment->turn, taker_of(mutex, state));
+  if (state.mode == Mode::segment) give_turn(mutex.segment.segment->turn, state.taker);
   if (state.mode == Mode::file_lock) give_file_turn(mutex.place->file);
 }
 
