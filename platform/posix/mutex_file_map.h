@@ -6,8 +6,9 @@
 // In order of offset:
 // - the record of the segment (mutex_segment.h), data. A process that settles on the place holds a
 //   process-owned lock (F_SETLK) on it while it reads and mends it.
-// - the mark of the fallback (file_lock_mutex.h), data: "held\n" while a process has its turn by the file
-//   lock, "free\n" once it gave it back, so that the next one knows whether it died in its turn.
+// - the mark of the fallback (file_lock_mutex.h), data: "held" and the holder's token while a process has its
+//   turn by the file lock, "free" once it gave it back, so that the next one knows whether it died in its
+//   turn.
 // - the holders of the tokens (token_life.h), data: who made each token, written once by its process when
 //   it makes it, for the waiters of its PID namespace to ask the kernel whether it still lives.
 // - the fallback's turn: a lock of the open file description (F_OFD_SETLK) on one byte, taken through
@@ -29,7 +30,7 @@ namespace platform::mutex_file {
 inline constexpr off_t kRecordOffset = 0;
 inline constexpr off_t kRecordSize = 56;
 inline constexpr off_t kMarkOffset = 64;
-inline constexpr off_t kMarkSize = 5;
+inline constexpr off_t kMarkSize = 14;
 inline constexpr off_t kHoldersOffset = 4096;
 inline constexpr off_t kHolderSize = 32;
 

@@ -293,7 +293,9 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
           file, {.deadline = wait.deadline(),
                  .since = wait.since(),
                  .is_replaced = [&] { return !names_file(folder, mutex.name.c_str(), file.identity); },
-                 .claims_seen = &state.claims_seen});
+                 .claims_seen = &state.claims_seen,
+                 .token = state.token,
+                 .self = &state.self});
       if (turn == FileTurn::timed_out) return WaitResult::timed_out;
       if (turn == FileTurn::taken || turn == FileTurn::abandoned) {
         if (is_place_still_fit(mutex, state)) return result_of(turn == FileTurn::abandoned);
@@ -305,9 +307,21 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
   return WaitResult::failed;
 }
 
+// The host closed the descriptor of the file inside the turn, which let go of the lock with it; whoever took
+// the lock since waits for the file to say that the turn has ended. The file is found again by its name.
+void end_lost_file_turn(SharedMutex& mutex, ProcessState& state) {
+  state.mode = Mode::unsettled;
+  try {
+    const std::optional<MutexPlace> place = open_mutex_place(mutex.name);
+    if (place && place->file.identity == mutex.place->file.identity) end_lost_turn(place->file, state.token);
+  } catch (const std::bad_alloc&) {
+    // Whoever waits for the turn takes it after a few seconds.
+  }
+}
+
 void give_process_turn(SharedMutex& mutex, ProcessState& state) {
   if (state.mode == Mode::segment) give_turn(mutex.segment.segment->turn, state.taker);
-  if (state.mode == Mode::file_lock) give_file_turn(mutex.place->file);
+  if (state.mode == Mode::file_lock && !give_file_turn(mutex.place->file)) end_lost_file_turn(mutex, state);
 }
 
 SharedMutex& shared_of(void* native) { return *static_cast<SharedMutex*>(native); }

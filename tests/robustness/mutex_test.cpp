@@ -754,8 +754,13 @@ bool GiveDescriptorsToTheHost(const fs::path& folder, const fs::path& hosts) {
 // Once, between two calls or inside one, the host closes the mutex's descriptors and opens files of its own
 // under their numbers, which drops the process's locks on the mutex's file; it goes on calling.
 TEST(MutexTurns, AHostThatClosesTheDescriptorsOfTheMutexIsNotTakenForDead) {
-  for (const bool inside_a_call : {false, true}) {
+  for (const int variant : {0, 1, 2, 3}) {
+    const bool inside_a_call = (variant & 1) != 0;
+    const bool by_file_lock = (variant & 2) != 0;
     SCOPED_TRACE(inside_a_call ? "inside a call" : "between two calls");
+    SCOPED_TRACE(by_file_lock ? "turns by the file lock" : "turns in memory");
+    std::optional<SegmentRefusal> refusal;
+    if (by_file_lock) refusal.emplace();
     const TempFolder folder;
     const fs::path runtime = MakeFolder(folder / "run", geteuid());
     const fs::path hosts = folder / "host's file";
@@ -766,8 +771,9 @@ TEST(MutexTurns, AHostThatClosesTheDescriptorsOfTheMutexIsNotTakenForDead) {
       const Clock::time_point closing = Clock::now() + 300ms;
       bool closed = false;
       TakeTurnsUntilDone(shared, 0, [&](bool inside) {
-        if (!closed && inside == inside_a_call && Clock::now() >= closing)
-          closed = GiveDescriptorsToTheHost(runtime, hosts);
+        if (closed || inside != inside_a_call || Clock::now() < closing) return;
+        closed = GiveDescriptorsToTheHost(runtime, hosts);
+        std::this_thread::sleep_for(20ms);  // Long enough for any waiter to take the turn.
       });
       return closed;
     });
