@@ -10,7 +10,6 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/posix/file_lock.h"
 #include "platform/posix/mutex_file_map.h"
 #include "platform/retry.h"
 
@@ -80,14 +79,15 @@ void write_mark(int file, std::string_view mark) {
 
 // With the lock taken: a mark of a holder that lives, and lost the lock with its descriptor, is waited for.
 FileTurn mark_held(int file, const FileTurnWait& wait) {
-  const Clock::time_point longest = std::min(wait.deadline, Clock::now() + kLongestWaitForLostTurn);
+  const Clock::time_point deadline = wait.lock.deadline;
+  const Clock::time_point longest = std::min(deadline, Clock::now() + kLongestWaitForLostTurn);
   for (std::chrono::microseconds pause = kLostTurnPauses.first;; pause = kLostTurnPauses.after(pause)) {
     const Mark mark = read_mark(file);
     const bool own = mark.holder == wait.token;
     const bool lives =
         mark.held && mark.holder != kNoToken && !own && is_token_alive(file, mark.holder, *wait.self);
     if (!lives || Clock::now() + pause > longest) {
-      if (lives && longest == wait.deadline) {
+      if (lives && longest == deadline) {
         unlock_file(file, kFallbackTurnByte);
         return FileTurn::timed_out;
       }
@@ -103,8 +103,9 @@ FileTurn mark_held(int file, const FileTurnWait& wait) {
 FileTurn take_file_turn(const MutexFile& file, const FileTurnWait& wait) {
   if (!is_ours_and_named(file)) return FileTurn::moved;
   const int descriptor = file.descriptor.get();
-  switch (lock_file(descriptor, FileLock::exclusive,
-                    {wait.deadline, wait.since, wait.is_replaced, wait.claims_seen, kFallbackTurnByte})) {
+  LockWait lock = wait.lock;
+  lock.byte = kFallbackTurnByte;
+  switch (lock_file(descriptor, FileLock::exclusive, lock)) {
     case LockOutcome::locked:
       return mark_held(descriptor, wait);
     case LockOutcome::busy:

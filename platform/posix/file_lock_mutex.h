@@ -16,9 +16,7 @@
 
 #pragma once
 
-#include <chrono>
-#include <functional>
-
+#include "platform/posix/file_lock.h"
 #include "platform/posix/mutex_place.h"
 #include "platform/posix/token_life.h"
 
@@ -33,11 +31,9 @@ enum class FileTurn {
   refused,  // The file system stopped keeping locks.
 };
 
+// The wait for the lock, whose byte is the fallback's turn, and who waits.
 struct FileTurnWait {
-  std::chrono::steady_clock::time_point deadline;
-  std::chrono::steady_clock::time_point since;
-  std::function<bool()> is_replaced;
-  std::chrono::steady_clock::time_point* claims_seen;
+  LockWait lock;
   Token token;
   const ProcessIdentity* self;
 };

@@ -290,12 +290,13 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
       const MutexFile& file = mutex.place->file;
       const int folder = mutex.place->folder.get();
       const FileTurn turn = take_file_turn(
-          file, {.deadline = wait.deadline(),
-                 .since = wait.since(),
-                 .is_replaced = [&] { return !names_file(folder, mutex.name.c_str(), file.identity); },
-                 .claims_seen = &state.claims_seen,
-                 .token = state.token,
-                 .self = &state.self});
+          file,
+          {.lock = {.deadline = wait.deadline(),
+                    .since = wait.since(),
+                    .is_replaced = [&] { return !names_file(folder, mutex.name.c_str(), file.identity); },
+                    .claims_seen = &state.claims_seen},
+           .token = state.token,
+           .self = &state.self});
       if (turn == FileTurn::timed_out) return WaitResult::timed_out;
       if (turn == FileTurn::taken || turn == FileTurn::abandoned) {
         if (is_place_still_fit(mutex, state)) return result_of(turn == FileTurn::abandoned);
