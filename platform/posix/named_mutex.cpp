@@ -233,13 +233,9 @@ bool settle(SharedMutex& mutex, ProcessState& state, Wait& wait, Search search =
   return true;
 }
 
-// Right after a take, at most once a second: whether the descriptors are still ours, the name still gives the
-// file, and the file still records what the process uses. A file that was removed or replaced retires its
-// segment, so that all its users look again.
-bool is_place_still_fit(SharedMutex& mutex, ProcessState& state) {
-  const std::int64_t now = coarse_now();
-  if (now < state.next_check) return true;
-  state.next_check = now + kCheckInterval.count();
+// Whether the descriptors are still ours, the name still gives the file, and the file still records what the
+// process uses. A file that was removed or replaced retires its segment, so that all its users look again.
+[[gnu::noinline]] bool check_place(SharedMutex& mutex, ProcessState& state) {
   const MutexFile& file = mutex.place->file;
   struct stat status {};
   if (fstat(file.descriptor.get(), &status) != 0 || identity_of(status) != file.identity ||
@@ -254,7 +250,40 @@ bool is_place_still_fit(SharedMutex& mutex, ProcessState& state) {
   return false;
 }
 
+// Right after a take, at most once a second.
+bool is_place_still_fit(SharedMutex& mutex, ProcessState& state) {
+  const std::int64_t now = coarse_now();
+  if (now < state.next_check) return true;
+  state.next_check = now + kCheckInterval.count();
+  return check_place(mutex, state);
+}
+
 WaitResult result_of(bool abandoned) { return abandoned ? WaitResult::abandoned : WaitResult::acquired; }
+
+// The process's turn by the file lock; nothing when the place is to be looked for again.
+[[gnu::noinline]] std::optional<WaitResult> take_file_lock_turn(SharedMutex& mutex, ProcessState& state,
+                                                                Wait& wait) {
+  if (state.first_file_turn) {
+    std::this_thread::sleep_until(std::min(*state.first_file_turn, wait.deadline()));
+    if (Clock::now() < *state.first_file_turn) return WaitResult::timed_out;
+    state.first_file_turn.reset();
+  }
+  const MutexFile& file = mutex.place->file;
+  const int folder = mutex.place->folder.get();
+  const FileTurn turn = take_file_turn(
+      file, {.lock = {.deadline = wait.deadline(),
+                      .since = wait.since(),
+                      .is_replaced = [&] { return !names_file(folder, mutex.name.c_str(), file.identity); },
+                      .claims_seen = &state.claims_seen},
+             .token = state.token,
+             .self = &state.self});
+  if (turn == FileTurn::timed_out) return WaitResult::timed_out;
+  if (turn == FileTurn::taken || turn == FileTurn::abandoned) {
+    if (is_place_still_fit(mutex, state)) return result_of(turn == FileTurn::abandoned);
+    give_file_turn(file);
+  }
+  return std::nullopt;
+}
 
 // For the thread whose turn it is among the process's.
 WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait) {
@@ -281,27 +310,8 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
       // Read after the take: whoever retires the segment waits for a turn taken before it said so.
       if (segment.retired.load() == 0 && is_place_still_fit(mutex, state)) return result_of(abandoned);
       give_turn(segment.turn, state.taker);
-    } else {
-      if (state.first_file_turn) {
-        std::this_thread::sleep_until(std::min(*state.first_file_turn, wait.deadline()));
-        if (Clock::now() < *state.first_file_turn) return WaitResult::timed_out;
-        state.first_file_turn.reset();
-      }
-      const MutexFile& file = mutex.place->file;
-      const int folder = mutex.place->folder.get();
-      const FileTurn turn = take_file_turn(
-          file,
-          {.lock = {.deadline = wait.deadline(),
-                    .since = wait.since(),
-                    .is_replaced = [&] { return !names_file(folder, mutex.name.c_str(), file.identity); },
-                    .claims_seen = &state.claims_seen},
-           .token = state.token,
-           .self = &state.self});
-      if (turn == FileTurn::timed_out) return WaitResult::timed_out;
-      if (turn == FileTurn::taken || turn == FileTurn::abandoned) {
-        if (is_place_still_fit(mutex, state)) return result_of(turn == FileTurn::abandoned);
-        give_file_turn(file);
-      }
+    } else if (const std::optional<WaitResult> result = take_file_lock_turn(mutex, state, wait)) {
+      return *result;
     }
     state.mode = Mode::unsettled;
   }
@@ -310,7 +320,7 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
 
 // The host closed the descriptor of the file inside the turn, which let go of the lock with it; whoever took
 // the lock since waits for the file to say that the turn has ended. The file is found again by its name.
-void end_lost_file_turn(SharedMutex& mutex, ProcessState& state) {
+[[gnu::noinline]] void end_lost_file_turn(SharedMutex& mutex, ProcessState& state) {
   state.mode = Mode::unsettled;
   try {
     const std::optional<MutexPlace> place = open_mutex_place(mutex.name);
