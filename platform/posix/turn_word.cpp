@@ -79,12 +79,16 @@ class Waiter {
  public:
   Waiter(TurnWord& turn, const Taker& taker) : turn_(turn), taker_(taker) {}
 
-  // Whether another waiter's claim keeps this one back from a free turn. A claim whose owner died goes.
+  // Whether another waiter's claim keeps this one back from a free turn. A claim whose owner died goes; the
+  // owner is asked about as the holder is, now and again.
   bool defers(Clock::time_point now) {
     Token claimant = turn_.claim.load(std::memory_order_relaxed);
     if (claimant == kNoToken || claimant == taker_.token || now - start_ >= kLongestDeference) return false;
-    if (!taker_.shared() || now - start_ < kFirstLifeCheck || !has_file() ||
-        is_token_alive(taker_.lives, claimant, *taker_.self)) {
+    if (!taker_.shared() || now - start_ < kFirstLifeCheck) return true;
+    if (claimant == claimant_seen_alive_ && now - last_claim_check_ < kLifeCheckInterval) return true;
+    last_claim_check_ = now;
+    if (!has_file() || is_token_alive(taker_.lives, claimant, *taker_.self)) {
+      claimant_seen_alive_ = claimant;
       return true;
     }
     turn_.claim.compare_exchange_strong(claimant, kNoToken);
@@ -118,6 +122,8 @@ class Waiter {
   const Taker& taker_;
   const Clock::time_point start_ = Clock::now();
   Clock::time_point last_life_check_;
+  Token claimant_seen_alive_ = kNoToken;
+  Clock::time_point last_claim_check_;
   bool lost_file_ = false;
 };
 
