@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <string>
 #include <string_view>
 
 #include "platform/posix/descriptor.h"
@@ -26,6 +26,7 @@ constexpr const char* kBootId = "/proc/sys/kernel/random/boot_id";
 constexpr const char* kPidNamespace = "/proc/self/ns/pid";
 constexpr std::size_t kLongestBootId = 64;
 constexpr std::size_t kLongestStat = 1024;
+constexpr std::size_t kLongestStatPath = 32;
 // Of the fields of /proc/PID/stat after the command's name: the state comes first, the start time 20th.
 constexpr std::size_t kStartField = 19;
 
@@ -87,9 +88,11 @@ enum class Life { alive, dead, unknown };
 
 // Whether the process that the record names still lives, as its PID namespace's /proc tells.
 Life life_of(const ProcessIdentity& holder) {
-  const std::string path = "/proc/" + std::to_string(holder.pid) + "/stat";
+  // Without allocating: a waiter may have no memory to spare.
+  std::array<char, kLongestStatPath> path{};
+  std::snprintf(path.data(), path.size(), "/proc/%u/stat", static_cast<unsigned>(holder.pid));
   errno = 0;
-  const std::optional<Stat> stat = stat_of(path.c_str());
+  const std::optional<Stat> stat = stat_of(path.data());
   if (!stat) return errno == ENOENT || errno == ESRCH ? Life::dead : Life::unknown;
   // A zombie has left its turn; a process of the same pid and another start time is another.
   const bool ended = stat->state == 'Z' || stat->state == 'X';
