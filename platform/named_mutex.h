@@ -19,7 +19,8 @@ enum class WaitResult {
 class NamedMutex {
  public:
   // Opens the mutex of an ASCII name, creating it when it is new. Returns null on failure: on Windows, when
-  // another user made the name first. Throws std::bad_alloc.
+  // another user made the name first. Waits for nothing: on POSIX, what cannot be set up at once is set up by
+  // the first take, within its limit. Throws std::bad_alloc.
   static std::unique_ptr<NamedMutex> open(const char* name);
 
   NamedMutex(const NamedMutex&) = delete;

@@ -6,8 +6,8 @@
 namespace speller {
 namespace {
 
-// The mutex keeps calls from running side by side, and one that is entered again from inside another
-// stacks its count on the outer one's.
+// The mutex keeps calls from running side by side. A call entered from inside another puts its count over the
+// outer one's, which goes on from where it was once the inner call returns.
 constinit CallWaits* current = nullptr;
 
 }  // namespace

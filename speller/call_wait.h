@@ -10,8 +10,10 @@ namespace speller {
 
 inline constexpr std::chrono::milliseconds kLongestCallWait{50000};
 
-// Counts the waits of one call of the host's, from the time that it has waited for its turn. A call made from
-// inside another, as from the dialog's message loop, counts its own. Made and destroyed under the mutex.
+// Counts the waits of one call of the host's, from the time that it has waited for its turn, the first call's
+// setting up of the mutex included. A call made from inside another, as from the dialog's message loop, has
+// its turn already and counts its own waits from nothing; they do not count toward the outer call's. Made and
+// destroyed under the mutex.
 class CallWaits {
  public:
   explicit CallWaits(std::chrono::steady_clock::duration waited_for_turn);

@@ -120,13 +120,17 @@ Candidate temporary_folder(Reasons& reasons) {
   return own_folder(AT_FDCWD, path, path, true, reasons);
 }
 
-// Both kinds of lock serve the mutex: the tokens of live processes, and the turns where memory is not shared.
+// Every kind of lock serves the mutex: the process's own on the tokens of live processes, probed as an open
+// file description's, and flock's and those of open file descriptions for the turns where memory is not
+// shared.
 bool keeps_locks(int file) {
-  struct flock probe {};
-  probe.l_type = F_RDLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_len = 1;
-  if (fcntl(file, F_GETLK, &probe) != 0) return false;
+  for (const int command : {F_GETLK, F_OFD_GETLK}) {
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_len = 1;
+    if (fcntl(file, command, &probe) != 0) return false;
+  }
   const LockOutcome outcome = lock_file(file, FileLock::shared, {std::chrono::steady_clock::now()});
   if (outcome == LockOutcome::locked) unlock_file(file);
   return outcome != LockOutcome::unsupported && outcome != LockOutcome::failed;

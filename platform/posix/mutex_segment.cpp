@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/posix/mutex_file_map.h"
 #include "platform/retry.h"
 
 namespace platform {
@@ -22,8 +23,6 @@ constexpr std::array<char, 8> kRecordMagic = {'T', 'z', '2', 'T', 'u', 'r', 'n',
 constexpr mode_t kSegmentMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kPermissionBits = 0777;
 constexpr const char* kIpcNamespace = "/proc/self/ns/ipc";
-constexpr const char* kBootId = "/proc/sys/kernel/random/boot_id";
-constexpr std::size_t kLongestBootId = 64;
 constexpr auto kLongestMend = std::chrono::milliseconds(20);
 
 enum class Kind : std::uint32_t { segment = 1, file_lock = 2 };
@@ -46,7 +45,8 @@ struct RecordBytes {
   std::uint64_t sum = 0;  // Of the bytes before it, so that a record overwritten in part is not taken.
 };
 static_assert(sizeof(RecordBytes) == 56, "32-bit and 64-bit processes share the record");
-constexpr off_t kRecordSize = sizeof(RecordBytes);
+static_assert(sizeof(RecordBytes) == mutex_file::kRecordSize);
+constexpr off_t kRecordSize = mutex_file::kRecordSize;
 
 std::uint64_t hash_of(const void* bytes, std::size_t size) {
   constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325;
@@ -67,17 +67,15 @@ RecordBytes sealed(RecordBytes record) {
 std::optional<Place> this_place() {
   struct stat ipc {};
   if (stat(kIpcNamespace, &ipc) != 0) return std::nullopt;
-  const Descriptor boot(open(kBootId, O_RDONLY | O_CLOEXEC));
-  std::array<char, kLongestBootId> text{};
-  const ssize_t length =
-      boot ? uninterrupted([&] { return read(boot.get(), text.data(), text.size()); }) : -1;
-  if (length <= 0) return std::nullopt;
-  return Place{hash_of(text.data(), static_cast<std::size_t>(length)), ipc.st_dev, ipc.st_ino};
+  const std::optional<std::uint64_t> boot = boot_of_machine();
+  if (!boot) return std::nullopt;
+  return Place{*boot, ipc.st_dev, ipc.st_ino};
 }
 
 std::optional<RecordBytes> read_record(int file) {
   RecordBytes record;
-  if (uninterrupted([&] { return pread(file, &record, sizeof record, 0); }) != kRecordSize)
+  if (uninterrupted([&] { return pread(file, &record, sizeof record, mutex_file::kRecordOffset); }) !=
+      kRecordSize)
     return std::nullopt;
   const bool known_kind = record.kind == Kind::segment || record.kind == Kind::file_lock;
   if (record.magic != kRecordMagic || !known_kind || record.sum != sum_of(record)) return std::nullopt;
@@ -87,7 +85,7 @@ std::optional<RecordBytes> read_record(int file) {
 // A record that could not be written costs the next process a search for the segment.
 void write_record(int file, const RecordBytes& record) {
   const RecordBytes bytes = sealed(record);
-  uninterrupted([&] { return pwrite(file, &bytes, sizeof bytes, 0); });
+  uninterrupted([&] { return pwrite(file, &bytes, sizeof bytes, mutex_file::kRecordOffset); });
 }
 
 RecordBytes record_of(const Attachment& attachment, const Place& place) {
@@ -125,6 +123,7 @@ class RecordLock {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
+    lock.l_start = mutex_file::kRecordOffset;
     lock.l_len = kRecordSize;
     return lock;
   }
@@ -172,9 +171,12 @@ std::optional<Attachment> attach_recorded(const RecordBytes& record, FileIdentit
 
 // Goes through the user's segments, when the record names none that is live: finds the file's own, and
 // retires those of a file that had its name before. A process that took a turn of one of those before it was
-// retired still has it: that turn is waited for.
-std::optional<Attachment> survey_segments(const SegmentOwner& owner, Clock::time_point deadline) {
+// retired still has it: that turn is waited for. A search that may not retire any gives up, saying so in
+// `retiring`, when it finds one to retire.
+std::optional<Attachment> survey_segments(const SegmentOwner& owner, Clock::time_point deadline,
+                                          Search search, bool& retiring) {
   std::optional<Attachment> found;
+  retiring = false;
   shm_info info{};
   const int highest = shmctl(0, SHM_INFO, reinterpret_cast<shmid_ds*>(&info));
   for (int index = 0; index <= highest; ++index) {
@@ -187,6 +189,12 @@ std::optional<Attachment> survey_segments(const SegmentOwner& owner, Clock::time
       continue;
     }
     if (!belongs_to(*attachment->segment, owner.file) && was_under_name(*attachment->segment, owner)) {
+      retiring = search == Search::without_retiring;
+      if (retiring) {
+        detach(*attachment);
+        if (found) detach(*found);
+        return std::nullopt;
+      }
       retire(*attachment);
       wait_until_given_back(attachment->segment->turn, deadline);
     }
@@ -230,30 +238,33 @@ Settlement move_to_file_lock(int file, const std::optional<Place>& place, bool o
 }  // namespace
 
 std::optional<Settlement> settle_place(const MutexFile& file, const SegmentOwner& owner, Token token,
-                                       Clock::time_point deadline) {
+                                       Clock::time_point deadline, Search search) {
   const int descriptor = file.descriptor.get();
   const RecordLock lock(descriptor, deadline);
   if (!lock) return std::nullopt;
   const std::optional<Place> place = this_place();
   const std::optional<RecordBytes> record = read_record(descriptor);
   // A record of processes that are all gone, as after a restart, binds nobody.
-  const bool others_live = is_any_token_alive(descriptor);
+  const bool others_live = is_any_other_token_alive(descriptor, token);
   if (record && others_live && record->kind == Kind::file_lock) return Settlement{};
   const bool segment_recorded = record && record->kind == Kind::segment;
   const bool recorded_here = segment_recorded && place && record->place == *place;
   if (segment_recorded && !recorded_here && others_live) return move_to_file_lock(descriptor, place, true);
 
   std::optional<Attachment> live = recorded_here ? attach_recorded(*record, file.identity) : std::nullopt;
-  if (!live) live = survey_segments(owner, deadline);
+  bool retiring = false;
+  if (!live) live = survey_segments(owner, deadline, search, retiring);
+  if (retiring) return std::nullopt;
   // A process that had this token and died in its turn would pass for this one: its turn is let go of.
   if (live && holder_of(live->segment->turn.word.load()) == token) live->segment->turn.word.store(0);
+  // Others of the place may be inside a turn of a segment that this process cannot reach, or cannot tell.
   if (!place) {
     Attachment found = live.value_or(Attachment{});
     detach(found);
-    return move_to_file_lock(descriptor, place, live.has_value());
+    return move_to_file_lock(descriptor, place, others_live);
   }
   if (!live) live = make_segment(owner);
-  if (!live) return move_to_file_lock(descriptor, place, false);
+  if (!live) return move_to_file_lock(descriptor, place, others_live);
   if (!record || !records(*record, *live)) write_record(descriptor, record_of(*live, *place));
   return Settlement{.scheme = Scheme::segment, .attachment = *live, .moved_place = false};
 }

@@ -64,11 +64,18 @@ struct Settlement {
   bool moved_place = false;
 };
 
+enum class Search {
+  all,
+  // Gives up rather than retire the segments of a file that had the name before: a process may still be in
+  // a turn of one, which is waited for.
+  without_retiring,
+};
+
 // Finds the place's live segment or makes one, or moves the place to the file lock, under a lock on the
 // file's record. `token` is this process's, whose byte it holds on the file. Nothing when another process
-// keeps the record locked until the deadline.
+// keeps the record locked until the deadline, or when the search would have to go further.
 std::optional<Settlement> settle_place(const MutexFile& file, const SegmentOwner& owner, Token token,
-                                       std::chrono::steady_clock::time_point deadline);
+                                       std::chrono::steady_clock::time_point deadline, Search search);
 
 enum class Record { current, mended, changed };
 // Whether the file still records the segment (or, with none, the file lock); one that was cut or overwritten

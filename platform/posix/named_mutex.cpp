@@ -42,8 +42,7 @@ constexpr std::chrono::nanoseconds kCheckInterval = 1s;
 constexpr auto kGrace = kCheckInterval + 100ms;
 // A place that changes under every take is given up on after that many, and the call fails.
 constexpr int kRounds = 4;
-constexpr int kTokenTries = 8;
-constexpr std::chrono::milliseconds kLongestOpeningWait = 1s;
+constexpr int kTokenTries = 16;
 // The threads of a process share one token on their own word.
 constexpr Token kThreadsToken = 1;
 constexpr Taker kThreads{.token = kThreadsToken, .lives = -1};
@@ -63,6 +62,11 @@ struct ProcessState {
   unsigned depth;
   std::int64_t next_check;  // On the coarse clock.
   Clock::time_point claims_seen;
+  // This process moved the place to the file lock, and takes no turn before then.
+  std::optional<Clock::time_point> first_file_turn;
+  // Made when the token is, and given to the turn word.
+  Taker taker;
+  ProcessIdentity self;
 };
 
 struct SharedMutex {
@@ -76,10 +80,32 @@ struct SharedMutex {
   unsigned users = 0;
 };
 
+// A lock among the threads of a process that a forked child finds free, however it was made: a child that the
+// system call made runs no fork handler, and would otherwise wait for good on a guard that another thread of
+// its parent held. It is held only for a few instructions, never while waiting for anything else.
+class ProcessGuard {
+ public:
+  void lock() {
+    const pid_t self = getpid();
+    for (;;) {
+      pid_t seen = 0;
+      if (owner_.compare_exchange_weak(seen, self, std::memory_order_acquire)) return;
+      // Held by a thread of the parent, which did not come along into this process.
+      if (seen != 0 && seen != self && owner_.compare_exchange_weak(seen, self, std::memory_order_acquire))
+        return;
+      std::this_thread::yield();
+    }
+  }
+  void unlock() { owner_.store(0, std::memory_order_release); }
+
+ private:
+  std::atomic<pid_t> owner_ = 0;
+};
+
 // The mutexes of the process by name, so that each name is one mutex however often it is opened: two would
 // each take the other's token for a dead process's.
 struct Registry {
-  std::mutex guard;
+  ProcessGuard guard;
   std::vector<SharedMutex*> open;
   std::atomic<bool> fork_handlers_installed = false;
 };
@@ -154,31 +180,29 @@ ProcessState& state_of(SharedMutex& mutex) {
     forget_place(mutex);
     state.mode = Mode::unsettled;
     state.token = kNoToken;
+    state.taker = {};
     state.threads.word.store(0);
     state.threads.claim.store(kNoToken);
     state.holder.store({});
     state.depth = 0;
     state.next_check = 0;
     state.claims_seen = {};
+    state.first_file_turn.reset();
     state.made.store(Made::made, std::memory_order_release);
     return state;
   }
 }
 
-Taker taker_of(const SharedMutex& mutex, const ProcessState& state) {
-  return {.token = state.token, .lives = mutex.place->file.descriptor.get()};
-}
-
 // A token whose byte no other process holds.
-Token hold_new_token(int file) {
+Token hold_new_token(int file, const ProcessIdentity& self) {
   for (int tries = 0; tries < kTokenTries; ++tries) {
-    if (const Token token = random_token(); hold_token(file, token)) return token;
+    if (const Token token = random_token(); hold_token(file, token, self)) return token;
   }
   return kNoToken;
 }
 
 // Looks for the place, and for what its processes use, anew. Returns false when it could not be done in time.
-bool settle(SharedMutex& mutex, ProcessState& state, Wait& wait) {
+bool settle(SharedMutex& mutex, ProcessState& state, Wait& wait, Search search = Search::all) {
   forget_place(mutex);
   state.mode = Mode::unsettled;
   try {
@@ -186,7 +210,8 @@ bool settle(SharedMutex& mutex, ProcessState& state, Wait& wait) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const Token token = mutex.place ? hold_new_token(mutex.place->file.descriptor.get()) : kNoToken;
+  state.self = own_identity();
+  const Token token = mutex.place ? hold_new_token(mutex.place->file.descriptor.get(), state.self) : kNoToken;
   if (token == kNoToken) {
     forget_place(mutex);
     state.mode = Mode::alone;
@@ -194,29 +219,30 @@ bool settle(SharedMutex& mutex, ProcessState& state, Wait& wait) {
   }
   mutex.folder = identity_of(mutex.place->folder.get()).value_or(FileIdentity{});
   const SegmentOwner owner{mutex.place->file.identity, mutex.folder, mutex.name};
-  std::optional<Settlement> settled = settle_place(mutex.place->file, owner, token, wait.deadline());
+  std::optional<Settlement> settled = settle_place(mutex.place->file, owner, token, wait.deadline(), search);
   if (!settled) return false;
   state.token = token;
+  state.taker = {.token = token,
+                 .lives = mutex.place->file.descriptor.get(),
+                 .file = mutex.place->file.identity,
+                 .self = &state.self};
   state.mode = settled->scheme == Scheme::segment ? Mode::segment : Mode::file_lock;
   mutex.segment = settled->attachment;
   state.next_check = coarse_now() + kCheckInterval.count();
-  if (settled->moved_place) std::this_thread::sleep_until(std::min(Clock::now() + kGrace, wait.deadline()));
+  if (settled->moved_place) state.first_file_turn = Clock::now() + kGrace;
   return true;
 }
 
-// Right after a take, at most once a second: whether the descriptors are still ours, the name still gives the
-// file, and the file still records what the process uses. A file that was removed or replaced retires its
-// segment, so that all its users look again.
-bool is_place_still_fit(SharedMutex& mutex, ProcessState& state) {
-  const std::int64_t now = coarse_now();
-  if (now < state.next_check) return true;
-  state.next_check = now + kCheckInterval.count();
+// Whether the descriptors are still ours, the name still gives the file, and the file still records what the
+// process uses. A file that was removed or replaced retires its segment, so that all its users look again.
+[[gnu::noinline]] bool check_place(SharedMutex& mutex, ProcessState& state) {
   const MutexFile& file = mutex.place->file;
   struct stat status {};
   if (fstat(file.descriptor.get(), &status) != 0 || identity_of(status) != file.identity ||
       identity_of(mutex.place->folder.get()) != mutex.folder) {
     return false;
   }
+  keep_token(file.descriptor.get(), state.token);
   const bool named =
       status.st_nlink > 0 && names_file(mutex.place->folder.get(), mutex.name.c_str(), file.identity);
   if (named && check_record(file, mutex.segment) != Record::changed) return true;
@@ -224,7 +250,40 @@ bool is_place_still_fit(SharedMutex& mutex, ProcessState& state) {
   return false;
 }
 
+// Right after a take, at most once a second.
+bool is_place_still_fit(SharedMutex& mutex, ProcessState& state) {
+  const std::int64_t now = coarse_now();
+  if (now < state.next_check) return true;
+  state.next_check = now + kCheckInterval.count();
+  return check_place(mutex, state);
+}
+
 WaitResult result_of(bool abandoned) { return abandoned ? WaitResult::abandoned : WaitResult::acquired; }
+
+// The process's turn by the file lock; nothing when the place is to be looked for again.
+[[gnu::noinline]] std::optional<WaitResult> take_file_lock_turn(SharedMutex& mutex, ProcessState& state,
+                                                                Wait& wait) {
+  if (state.first_file_turn) {
+    std::this_thread::sleep_until(std::min(*state.first_file_turn, wait.deadline()));
+    if (Clock::now() < *state.first_file_turn) return WaitResult::timed_out;
+    state.first_file_turn.reset();
+  }
+  const MutexFile& file = mutex.place->file;
+  const int folder = mutex.place->folder.get();
+  const FileTurn turn = take_file_turn(
+      file, {.lock = {.deadline = wait.deadline(),
+                      .since = wait.since(),
+                      .is_replaced = [&] { return !names_file(folder, mutex.name.c_str(), file.identity); },
+                      .claims_seen = &state.claims_seen},
+             .token = state.token,
+             .self = &state.self});
+  if (turn == FileTurn::timed_out) return WaitResult::timed_out;
+  if (turn == FileTurn::taken || turn == FileTurn::abandoned) {
+    if (is_place_still_fit(mutex, state)) return result_of(turn == FileTurn::abandoned);
+    give_file_turn(file);
+  }
+  return std::nullopt;
+}
 
 // For the thread whose turn it is among the process's.
 WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait) {
@@ -239,7 +298,7 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
         continue;
       }
       if (!try_take_turn(segment.turn, state.token)) {
-        const TurnOutcome outcome = wait_for_turn(segment.turn, taker_of(mutex, state), wait.deadline(),
+        const TurnOutcome outcome = wait_for_turn(segment.turn, state.taker, wait.deadline(),
                                                   [&] { return segment.retired.load() != 0; });
         if (outcome == TurnOutcome::timed_out) return WaitResult::timed_out;
         if (outcome == TurnOutcome::stopped) {
@@ -250,65 +309,80 @@ WaitResult take_process_turn(SharedMutex& mutex, ProcessState& state, Wait& wait
       }
       // Read after the take: whoever retires the segment waits for a turn taken before it said so.
       if (segment.retired.load() == 0 && is_place_still_fit(mutex, state)) return result_of(abandoned);
-      give_turn(segment.turn, taker_of(mutex, state));
-    } else {
-      const MutexFile& file = mutex.place->file;
-      const int folder = mutex.place->folder.get();
-      const FileTurn turn = take_file_turn(
-          file, {.deadline = wait.deadline(),
-                 .since = wait.since(),
-                 .is_replaced = [&] { return !names_file(folder, mutex.name.c_str(), file.identity); },
-                 .claims_seen = &state.claims_seen});
-      if (turn == FileTurn::timed_out) return WaitResult::timed_out;
-      if (turn == FileTurn::taken || turn == FileTurn::abandoned) {
-        if (is_place_still_fit(mutex, state)) return result_of(turn == FileTurn::abandoned);
-        give_file_turn(file);
-      }
+      give_turn(segment.turn, state.taker);
+    } else if (const std::optional<WaitResult> result = take_file_lock_turn(mutex, state, wait)) {
+      return *result;
     }
     state.mode = Mode::unsettled;
   }
   return WaitResult::failed;
 }
 
+// The host closed the descriptor of the file inside the turn, which let go of the lock with it; whoever took
+// the lock since waits for the file to say that the turn has ended. The file is found again by its name.
+[[gnu::noinline]] void end_lost_file_turn(SharedMutex& mutex, ProcessState& state) {
+  state.mode = Mode::unsettled;
+  try {
+    const std::optional<MutexPlace> place = open_mutex_place(mutex.name);
+    if (place && place->file.identity == mutex.place->file.identity) end_lost_turn(place->file, state.token);
+  } catch (const std::bad_alloc&) {
+    // Whoever waits for the turn takes it after a few seconds.
+  }
+}
+
 void give_process_turn(SharedMutex& mutex, ProcessState& state) {
-  if (state.mode == Mode::segment) give_turn(mutex.segment.segment->turn, taker_of(mutex, state));
-  if (state.mode == Mode::file_lock) give_file_turn(mutex.place->file);
+  if (state.mode == Mode::segment) give_turn(mutex.segment.segment->turn, state.taker);
+  if (state.mode == Mode::file_lock && !give_file_turn(mutex.place->file)) end_lost_file_turn(mutex, state);
 }
 
 SharedMutex& shared_of(void* native) { return *static_cast<SharedMutex*>(native); }
 
-// A child forked while another thread opened a mutex would find the guard held for good.
+// A child that fork() made finds the registry as it was between two changes.
 void install_fork_handlers() {
   if (registry->fork_handlers_installed.exchange(true)) return;
   pthread_atfork([] { registry->guard.lock(); }, [] { registry->guard.unlock(); },
                  [] { registry->guard.unlock(); });
 }
 
-}  // namespace
-
-std::unique_ptr<NamedMutex> NamedMutex::open(const char* name) {
-  install_fork_handlers();
-  const std::string file_name = std::string(name).append(kFileSuffix);
-  std::unique_ptr<NamedMutex> mutex(new NamedMutex);
+// The process's mutex of the file's name, made when it is new.
+SharedMutex* find_or_make(const std::string& file_name) {
   const std::lock_guard guard(registry->guard);
   for (SharedMutex* open : registry->open) {
     if (open->name == file_name) {
       ++open->users;
-      mutex->native_ = open;
-      return mutex;
+      return open;
     }
   }
   registry->open.reserve(registry->open.size() + 1);
   auto shared = std::make_unique<SharedMutex>();
   shared->name = file_name;
   shared->process = new_process_page(shared->wipes_on_fork);
-  // Nobody else has it yet, so no turn is needed to settle it. A place that cannot be settled now is looked
-  // for again at the first take.
-  Wait wait(kLongestOpeningWait);
-  settle(*shared, state_of(*shared), wait);
-  registry->open.push_back(shared.get());
   shared->users = 1;
-  mutex->native_ = shared.release();
+  registry->open.push_back(shared.get());
+  return shared.release();
+}
+
+// Looks for the place without waiting, so that the process takes part at once in what the place's processes
+// do. A place that cannot be settled so is looked for again at the first take, and the wait that a move to
+// the file lock asks for is the first take's, within its limit.
+void settle_at_once(SharedMutex& mutex) {
+  ProcessState& state = state_of(mutex);
+  if (!try_take_turn(state.threads, kThreadsToken)) return;
+  if (state.mode == Mode::unsettled) {
+    Wait at_once(std::chrono::milliseconds(0));
+    settle(mutex, state, at_once, Search::without_retiring);
+  }
+  give_turn(state.threads, kThreads);
+}
+
+}  // namespace
+
+std::unique_ptr<NamedMutex> NamedMutex::open(const char* name) {
+  install_fork_handlers();
+  std::unique_ptr<NamedMutex> mutex(new NamedMutex);
+  SharedMutex* shared = find_or_make(std::string(name).append(kFileSuffix));
+  mutex->native_ = shared;
+  settle_at_once(*shared);
   return mutex;
 }
 

@@ -31,7 +31,7 @@ constexpr Pauses kSleeps{1ms, 50ms};
 constexpr std::chrono::microseconds kDeferencePause = 1ms;
 constexpr std::uint32_t kSleepers = 1;
 // Wakes and sleeps with processes that share the word.
-constexpr Taker kAnyProcess{.token = kNoToken, .lives = 0};
+constexpr Taker kAnyProcess{.token = kNoToken, .lives = 0, .self = nullptr};
 
 std::uint32_t* address_of(std::atomic<std::uint32_t>& word) {
   return reinterpret_cast<std::uint32_t*>(&word);
@@ -51,24 +51,6 @@ void sleep_on(std::atomic<std::uint32_t>& word, std::uint32_t expected, const Ta
 
 void wake(std::atomic<std::uint32_t>& word, int count, const Taker& taker) {
   syscall(SYS_futex, address_of(word), futex_operation(FUTEX_WAKE, taker), count, nullptr, nullptr, 0);
-}
-
-struct flock token_bytes(short type, off_t first, off_t count) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kFirstTokenByte + first;
-  lock.l_len = count;
-  return lock;
-}
-
-struct flock token_byte(short type, Token token) {
-  return token_bytes(type, static_cast<off_t>(token), 1);
-}
-
-// Only a write lock counts: it takes write access to the file, which only its user has.
-bool is_locked(int lives, struct flock probe) {
-  return fcntl(lives, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
 // The waiter's claim on the next turn, given up whichever way the wait ends.
@@ -97,12 +79,18 @@ class Waiter {
  public:
   Waiter(TurnWord& turn, const Taker& taker) : turn_(turn), taker_(taker) {}
 
-  // Whether another waiter's claim keeps this one back from a free turn. A claim whose owner died goes.
+  // Whether another waiter's claim keeps this one back from a free turn. A claim whose owner died goes; the
+  // owner is asked about as the holder is, now and again.
   bool defers(Clock::time_point now) {
     Token claimant = turn_.claim.load(std::memory_order_relaxed);
     if (claimant == kNoToken || claimant == taker_.token || now - start_ >= kLongestDeference) return false;
-    if (!taker_.shared() || now - start_ < kFirstLifeCheck || is_token_alive(taker_.lives, claimant))
+    if (!taker_.shared() || now - start_ < kFirstLifeCheck) return true;
+    if (claimant == claimant_seen_alive_ && now - last_claim_check_ < kLifeCheckInterval) return true;
+    last_claim_check_ = now;
+    if (!has_file() || is_token_alive(taker_.lives, claimant, *taker_.self)) {
+      claimant_seen_alive_ = claimant;
       return true;
+    }
     turn_.claim.compare_exchange_strong(claimant, kNoToken);
     return false;
   }
@@ -115,16 +103,28 @@ class Waiter {
       return false;
     }
     last_life_check_ = now;
-    return !is_token_alive(taker_.lives, holder);
+    return has_file() && !is_token_alive(taker_.lives, holder, *taker_.self);
   }
+
+  // Whether the descriptor of the tokens' file was found to be another file's: a waiter that asked it would
+  // take the locks that it lacks for deaths.
+  bool lost_file() const { return lost_file_; }
 
   Clock::duration waited(Clock::time_point now) const { return now - start_; }
 
  private:
+  bool has_file() {
+    lost_file_ = lost_file_ || identity_of(taker_.lives) != taker_.file;
+    return !lost_file_;
+  }
+
   TurnWord& turn_;
   const Taker& taker_;
   const Clock::time_point start_ = Clock::now();
   Clock::time_point last_life_check_;
+  Token claimant_seen_alive_ = kNoToken;
+  Clock::time_point last_claim_check_;
+  bool lost_file_ = false;
 };
 
 }  // namespace
@@ -147,6 +147,7 @@ TurnOutcome wait_for_turn(TurnWord& turn, const Taker& taker, Clock::time_point 
       if (turn.word.compare_exchange_strong(seen, taken)) return TurnOutcome::abandoned;
       continue;
     }
+    if (waiter.lost_file()) return TurnOutcome::stopped;
     if (seen != 0 && (seen & kSleepers) == 0 && !turn.word.compare_exchange_strong(seen, seen | kSleepers))
       continue;
     if (now >= deadline) return TurnOutcome::timed_out;
@@ -182,25 +183,6 @@ void wait_until_given_back(TurnWord& turn, Clock::time_point deadline) {
     if (now >= deadline) return;
     sleep_on(turn.word, seen | kSleepers, kAnyProcess, std::min<Clock::duration>(pause, deadline - now));
   }
-}
-
-bool hold_token(int lives, Token token) {
-  struct flock lock = token_byte(F_WRLCK, token);
-  return fcntl(lives, F_SETLK, &lock) == 0;
-}
-
-bool is_token_alive(int lives, Token token) { return is_locked(lives, token_byte(F_RDLCK, token)); }
-
-bool is_any_token_alive(int lives) { return is_locked(lives, token_bytes(F_RDLCK, 0, kTokenCount)); }
-
-Token random_token() {
-  Token random = 0;
-  if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    random = static_cast<Token>(now.tv_nsec) ^ static_cast<Token>(getpid()) << 12;
-  }
-  return std::max<Token>(random % kTokenCount, 1);
 }
 
 }  // namespace platform

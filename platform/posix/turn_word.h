@@ -4,14 +4,11 @@
 //
 // The word is 0 while the turn is free. Its holder writes its token shifted left by one, and a waiter sets
 // the low bit before it sleeps, so that only a release that finds the bit set wakes anybody. A token names
-// the process, never by its pid, which another PID namespace may give to another process at the same time.
+// the process (token_life.h).
 //
-// A process may die holding the turn, and only a waiter can tell. Every process that shares a word holds, for
-// as long as it lives, a lock on the byte of a file that its token names: a record lock, which the kernel
-// lets go when the process dies and which a forked child does not inherit. A waiter that has waited for a
-// while asks whether the holder's byte is still locked; if not, the holder died in its turn, which the waiter
-// takes and reports as abandoned. The bytes also keep tokens apart: a token whose byte another process holds
-// is not taken.
+// A process may die holding the turn, and only a waiter can tell. A waiter that has waited for a while asks
+// whether the holder of the token still lives; if not, the holder died in its turn, which the waiter takes
+// and reports as abandoned.
 //
 // A process that gives the turn back and takes it again at once would win nearly every time against those
 // asleep. So a waiter that has waited long claims the next turn, and everyone else leaves it to the claimant,
@@ -26,15 +23,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/posix/names.h"
+#include "platform/posix/token_life.h"
+
 namespace platform {
-
-using Token = std::uint32_t;
-inline constexpr Token kNoToken = 0;
-
-// Tokens fit the word beside its low bit, and their bytes lie below 2^31, where every program can lock. The
-// bytes below the first are free for the file's other uses.
-inline constexpr Token kTokenCount = Token{1} << 30;
-inline constexpr off_t kFirstTokenByte = off_t{1} << 30;
 
 struct TurnWord {
   std::atomic<std::uint32_t> word;
@@ -56,9 +48,13 @@ inline bool try_take_turn(TurnWord& turn, Token token) {
 
 struct Taker {
   Token token = kNoToken;
-  // The file on whose bytes the processes that share the word hold their tokens; -1 for a word that only the
-  // process's own threads share.
+  // The file of the tokens of the processes that share the word; -1 for a word that only the process's own
+  // threads share.
   int lives = -1;
+  // Given with the file: what it is, since a host may close the descriptor and open another file under its
+  // number, and who this process is.
+  FileIdentity file;
+  const ProcessIdentity* self = nullptr;
   bool shared() const { return lives >= 0; }
 };
 
@@ -66,7 +62,8 @@ enum class TurnOutcome {
   taken,
   abandoned,  // Taken from a holder that died.
   timed_out,
-  stopped,  // `stop` said that the word is no longer the one to take.
+  stopped,  // `stop` said that the word is no longer the one to take, or the tokens' file is no longer at
+            // hand.
 };
 
 // Waits until the turn is taken, the deadline passes or `stop` says so; `stop` is asked after every sleep.
@@ -81,15 +78,5 @@ void wake_all(TurnWord& turn);
 
 // Waits, until the deadline at most, for whoever holds the turn now to give it back, without taking it.
 void wait_until_given_back(TurnWord& turn, std::chrono::steady_clock::time_point deadline);
-
-// The byte of the file that a token names, as a process keeps it while it lives. Locking fails when another
-// process has it, or when the file system keeps no locks.
-bool hold_token(int lives, Token token);
-bool is_token_alive(int lives, Token token);
-// Whether any other process holds the byte of a token on the file.
-bool is_any_token_alive(int lives);
-
-// A token that this process may hold: random, never kNoToken, and fitting the word.
-Token random_token();
 
 }  // namespace platform

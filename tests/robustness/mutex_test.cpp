@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -31,10 +34,12 @@
 #include <vector>
 
 #include "platform/named_mutex.h"
+#include "platform/posix/descriptor.h"
 #include "speller/library_state.h"
 #include "tests/robustness/linked_host.h"
 #include "tests/robustness/lock_refusal.h"
 #include "tests/robustness/segment_refusal.h"
+#include "tests/support/host.h"
 #include "tests/support/posix/users.h"
 
 namespace test {
@@ -634,17 +639,33 @@ TEST(MutexTurns, ProcessesTakeTurnsHoweverTheyCameToShareAHome) {
 
 // What processes that take turns for a while count in memory that they share.
 struct Overlaps {
+  static constexpr int kProcesses = 3;
+
   std::atomic<bool> inside;
   std::atomic<int> overlaps;
-  std::atomic<int> turns[2];
+  std::atomic<int> failures;  // Takes that failed, as a call that answers SPELLER_ERR_MUTEX.
+  std::atomic<int> turns[kProcesses];
   std::atomic<bool> done;
 };
 
-// Takes turns of a millisecond until `done`, counting those that found another inside.
-bool TakeTurnsUntilDone(Overlaps& shared, int process) {
+Overlaps& SharedOverlaps() {
+  void* memory = mmap(nullptr, sizeof(Overlaps), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  return *new (memory) Overlaps{};
+}
+
+// Takes turns of a millisecond until `done`, counting those that found another inside. `act`, when given, is
+// done before each take, and inside each turn, which it is told.
+bool TakeTurnsUntilDone(Overlaps& shared, int process,
+                        const std::function<void(bool inside)>& act = nullptr) {
   while (!shared.done) {
-    if (!speller::AcquireSpellerMutex()) return false;
+    if (act) act(false);
+    if (!speller::AcquireSpellerMutex()) {
+      ++shared.failures;
+      continue;
+    }
     if (shared.inside.exchange(true)) ++shared.overlaps;
+    if (act) act(true);
     std::this_thread::sleep_for(1ms);
     shared.inside = false;
     ++shared.turns[process];
@@ -653,34 +674,211 @@ bool TakeTurnsUntilDone(Overlaps& shared, int process) {
   return true;
 }
 
-// The first takes turns in a segment until the second, which cannot see it, joins: then both move to the
-// file's lock, and keep taking turns.
-TEST(MutexTurns, AProcessOfAnotherIpcNamespaceMovesThePlaceToTheFileLockAndTakesTurns) {
-  if (!IsRoot()) GTEST_SKIP() << "only root can make an IPC namespace";
+// A filter of the system calls, as a sandbox installs, that refuses those of System V shared memory.
+bool RefuseSegmentsByFilter() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_shmget, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_shmat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+  };
+  const sock_fprog program{.len = std::size(filter), .filter = filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// A newcomer that cannot use the segment of those that take turns in it.
+struct NewcomerCase {
+  const char* name;
+  bool needs_root;
+  std::function<bool()> become;
+};
+
+const NewcomerCase kNewcomerCases[] = {
+    {"in an IPC namespace of its own, where the segment cannot be seen", true,
+     [] { return unshare(CLONE_NEWIPC) == 0; }},
+    {"under a filter that refuses segments", false, RefuseSegmentsByFilter},
+};
+
+// Two take turns in a segment until the third, which cannot use it, joins: then all move to the file's lock,
+// and keep taking turns.
+TEST(MutexTurns, ANewcomerThatCannotUseTheSegmentMovesThePlaceToTheFileLockAndAllTakeTurns) {
+  for (const NewcomerCase& newcomer : kNewcomerCases) {
+    SCOPED_TRACE(newcomer.name);
+    if (newcomer.needs_root && !IsRoot()) continue;
+    const TempFolder folder;
+    const fs::path home = MakeFolder(folder / "home", geteuid());
+    Overlaps* shared = &SharedOverlaps();
+    std::vector<int> processes;
+    for (int process = 0; process < 2; ++process) {
+      processes.push_back(Start([&, process] {
+        EnterHome(home);
+        return TakeTurnsUntilDone(*shared, process);
+      }));
+    }
+    std::this_thread::sleep_for(300ms);
+    processes.push_back(Start([&] {
+      EnterHome(home);
+      return newcomer.become() && TakeTurnsUntilDone(*shared, 2);
+    }));
+    std::this_thread::sleep_for(2500ms);
+    const int first_turns_before_end = shared->turns[0];
+    std::this_thread::sleep_for(500ms);
+    shared->done = true;
+    for (const int process : processes) EXPECT_EQ(WaitAtMost(process, 30s), 0);
+    EXPECT_EQ(shared->overlaps, 0) << "turns that two processes had at once";
+    EXPECT_EQ(shared->failures, 0);
+    EXPECT_GT(shared->turns[2], 0);
+    EXPECT_GT(shared->turns[0], first_turns_before_end) << "the first process no longer had turns";
+    munmap(shared, sizeof(Overlaps));
+  }
+}
+
+// Gives every descriptor that the process has of the folder, or of a file in it, to a file of the host's own.
+bool GiveDescriptorsToTheHost(const fs::path& folder, const fs::path& hosts) {
+  std::vector<int> numbers;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && (target == folder || target.parent_path() == folder))
+      numbers.push_back(std::stoi(entry.path().filename().string()));
+  }
+  for (const int number : numbers) {
+    const int file = open(hosts.c_str(), O_RDWR | O_CLOEXEC);
+    if (file < 0 || dup2(file, number) != number || close(file) != 0) return false;
+  }
+  return !numbers.empty();
+}
+
+// Once, between two calls or inside one, the host closes the mutex's descriptors and opens files of its own
+// under their numbers, which drops the process's locks on the mutex's file; it goes on calling.
+TEST(MutexTurns, AHostThatClosesTheDescriptorsOfTheMutexIsNotTakenForDead) {
+  for (const int variant : {0, 1, 2, 3}) {
+    const bool inside_a_call = (variant & 1) != 0;
+    const bool by_file_lock = (variant & 2) != 0;
+    SCOPED_TRACE(inside_a_call ? "inside a call" : "between two calls");
+    SCOPED_TRACE(by_file_lock ? "turns by the file lock" : "turns in memory");
+    std::optional<SegmentRefusal> refusal;
+    if (by_file_lock) refusal.emplace();
+    const TempFolder folder;
+    const fs::path runtime = MakeFolder(folder / "run", geteuid());
+    const fs::path hosts = folder / "host's file";
+    Fill(hosts, "the host's own\n");
+    Overlaps& shared = SharedOverlaps();
+    const int host = Start([&] {
+      if (!StartHostIn(runtime)) return false;
+      const Clock::time_point closing = Clock::now() + 300ms;
+      bool closed = false;
+      TakeTurnsUntilDone(shared, 0, [&](bool inside) {
+        if (closed || inside != inside_a_call || Clock::now() < closing) return;
+        closed = GiveDescriptorsToTheHost(runtime, hosts);
+        std::this_thread::sleep_for(20ms);  // Long enough for any waiter to take the turn.
+      });
+      return closed;
+    });
+    const int waiter = Start([&] { return StartHostIn(runtime) && TakeTurnsUntilDone(shared, 1); });
+    std::this_thread::sleep_for(1500ms);
+    shared.done = true;
+    EXPECT_EQ(WaitAtMost(host, 30s), 0);
+    EXPECT_EQ(WaitAtMost(waiter, 30s), 0);
+    EXPECT_EQ(shared.overlaps, 0) << "turns that two processes had at once";
+    EXPECT_LE(shared.failures, 1);
+    EXPECT_GT(shared.turns[1], 0);
+    munmap(&shared, sizeof(Overlaps));
+  }
+}
+
+// Two plugins of a host each bring a copy of the library, which take turns as two processes would; once one
+// is unloaded, closing its descriptors, another process takes turns with the other.
+TEST(MutexTurns, TwoCopiesOfTheLibraryInOneProcessTakeTurnsAsTwoProcessesDo) {
+  const TempFolder folder;
+  const fs::path runtime = MakeFolder(folder / "run", geteuid());
+  Overlaps& shared = SharedOverlaps();
+  const int host = Start([&] {
+    if (!StartHostIn(runtime)) return false;
+    std::future<bool> linked = std::async(std::launch::async, [&] { return TakeTurnsUntilDone(shared, 0); });
+    std::optional<Library> plugin(std::in_place);
+    SpellerVersionRecord version{};
+    for (const Clock::time_point end = Clock::now() + 1s; Clock::now() < end;) {
+      if (plugin->SpellerVersion(&version) != SPELLER_OK) ++shared.failures;
+      ++shared.turns[1];
+    }
+    plugin.reset();
+    const int other = Start([&] { return TakeTurnsUntilDone(shared, 2); });
+    std::this_thread::sleep_for(1500ms);
+    shared.done = true;
+    return WaitAtMost(other, 30s) == 0 && linked.get();
+  });
+  EXPECT_EQ(WaitAtMost(host, 60s), 0);
+  EXPECT_EQ(shared.overlaps, 0) << "turns that two processes had at once";
+  EXPECT_EQ(shared.failures, 0) << "calls told of a death that did not happen";
+  EXPECT_GT(shared.turns[1], 0);
+  EXPECT_GT(shared.turns[2], 0);
+  munmap(&shared, sizeof(Overlaps));
+}
+
+// Another process of the user's holds the lock on the mutex's record, as while it settles, until it is
+// destroyed.
+class RecordHeld {
+ public:
+  explicit RecordHeld(const fs::path& home)
+      : file_(open((MakeFolder(home / ".tzelko2", geteuid()) / "Morva_Mutex.lock").c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    record.l_len = 64;
+    held_ = fcntl(file_.get(), F_SETLK, &record) == 0;
+  }
+
+  explicit operator bool() const { return held_; }
+
+ private:
+  platform::Descriptor file_;
+  bool held_ = false;
+};
+
+// A first take sets up the mutex within its own limit.
+TEST(MutexTurns, AFirstTakeWaitsNoLongerThanItsLimitInAll) {
   const TempFolder folder;
   const fs::path home = MakeFolder(folder / "home", geteuid());
-  auto* shared = static_cast<Overlaps*>(
-      mmap(nullptr, sizeof(Overlaps), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(shared, MAP_FAILED);
-  const int first = Start([&] {
+  const RecordHeld held(home);
+  ASSERT_TRUE(held);
+  const int host = Start([&] {
     EnterHome(home);
-    return TakeTurnsUntilDone(*shared, 0);
+    const Clock::time_point start = Clock::now();
+    const auto mutex = platform::NamedMutex::open("Morva_Mutex");
+    const platform::WaitResult result = mutex->lock(100ms);
+    return result != platform::WaitResult::acquired && Clock::now() - start < 600ms;
   });
-  std::this_thread::sleep_for(300ms);
-  const int second = Start([&] {
+  EXPECT_EQ(WaitAtMost(host, 10s), 0) << "the take waited past its limit";
+}
+
+// A thread forks by the system call while the process's first call waits to look at the mutex's record,
+// which another process holds for a while: the child's own first call answers.
+TEST(MutexTurns, AChildForkedByTheSystemCallDuringTheFirstCallAnswers) {
+  const TempFolder folder;
+  const fs::path home = MakeFolder(folder / "home", geteuid());
+  std::optional<RecordHeld> held(std::in_place, home);
+  ASSERT_TRUE(*held);
+  const int host = Start([&] {
     EnterHome(home);
-    return unshare(CLONE_NEWIPC) == 0 && TakeTurnsUntilDone(*shared, 1);
+    std::promise<pid_t> forked;
+    std::thread forker([&] {
+      std::this_thread::sleep_for(100ms);
+      std::fflush(nullptr);
+      const auto child = static_cast<pid_t>(syscall(SYS_fork));
+      if (child == 0) _exit(CallsAnswer() ? 0 : 1);
+      forked.set_value(child);
+    });
+    const bool answered = CallsAnswer();
+    forker.join();
+    return answered && WaitAtMost(forked.get_future().get(), 10s) == 0;
   });
-  std::this_thread::sleep_for(2500ms);
-  const int first_turns_before_end = shared->turns[0];
-  std::this_thread::sleep_for(500ms);
-  shared->done = true;
-  EXPECT_EQ(WaitAtMost(first, 30s), 0);
-  EXPECT_EQ(WaitAtMost(second, 30s), 0);
-  EXPECT_EQ(shared->overlaps, 0) << "turns that two processes had at once";
-  EXPECT_GT(shared->turns[1], 0);
-  EXPECT_GT(shared->turns[0], first_turns_before_end) << "the first process no longer had turns";
-  munmap(shared, sizeof(Overlaps));
+  std::this_thread::sleep_for(400ms);
+  held.reset();
+  EXPECT_EQ(WaitAtMost(host, 30s), 0) << "the child hung or its call failed";
 }
 
 // A child that never calls, forked while its parent held the mutex, outlives the parent.
