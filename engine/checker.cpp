@@ -23,11 +23,18 @@ bool IsAllCapitals(std::string_view notation) {
   return true;
 }
 
+// The notation with one capital mark, at its start. A word that has that form already is not asked twice.
 TokenCheckStatus CheckWord(SpellerList spellers, std::string_view notation) {
   if (IsKnown(spellers, notation)) return kCorrect;
-  std::string capitalised(notation);
-  std::erase(capitalised, kCapitalMark);
-  if (!IsKnown(spellers, capitalised.insert(0, 1, kCapitalMark))) return kNotCorrect;
+  WorkBuffer buffer(notation.size() + 2);
+  const std::span<char> room = buffer.room();
+  std::size_t length = 0;
+  room[length++] = kCapitalMark;
+  for (const char c : notation) {
+    if (c != kCapitalMark) room[length++] = c;
+  }
+  const std::string_view capitalised(room.data(), length);
+  if (capitalised == notation || !IsKnown(spellers, capitalised)) return kNotCorrect;
   return IsAllCapitals(notation) ? kCorrect : kNeedsCapital;
 }
 
@@ -84,6 +91,17 @@ bool CheckToken(SpellerList spellers, const TokenRecord& token, TokenCheckStatus
 
 bool CheckToken(const Speller& speller, const TokenRecord& token, TokenCheckStatus& status) {
   return CheckToken(std::array{&speller}, token, status);
+}
+
+// The scanner's own shortcut (IsPlainWord) makes such a word one WORD token whose norm is its notation, and a
+// word of that length fits any record whole. So it is judged as CheckToken judges that token.
+std::optional<bool> CheckPlainWord(SpellerList spellers, std::string_view word, TokenCheckStatus& status) {
+  if (word.size() > kLongestPlainWord || !IsPlainWord(word)) return std::nullopt;
+  // Small letters are their own notation.
+  char buffer[NotationSize(kLongestPlainWord)];
+  const std::string_view notation = IsSmallLetter(word[0]) ? word : ToLexiconNotationSimple(buffer, word);
+  status = CheckWord(spellers, notation);
+  return status == kCorrect;
 }
 
 bool CheckNextToken(SpellerList spellers, MorvaTokeniser& scanner, TokenRecord& token,

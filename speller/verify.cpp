@@ -4,6 +4,8 @@
 
 #include "speller/verify.h"
 
+#include <array>
+
 #include "engine/checker.h"
 #include "platform/encoding.h"
 
@@ -12,8 +14,21 @@ namespace {
 
 constexpr Text kCapitals = u"ABCDEFGHIJKLMNÑOPQRSTUVWXYZ";
 
+constexpr Text kPunctuation = u" .,:;([{}]\"«»“”";
+constexpr char16_t kFirstBeyondAscii = 0x80;
+
+// A table for the ASCII units, which are nearly all that text has.
+constexpr auto kIsAsciiPunctuation = [] {
+  std::array<bool, kFirstBeyondAscii> table{};
+  for (const char16_t c : kPunctuation) {
+    if (c < kFirstBeyondAscii) table[c] = true;
+  }
+  return table;
+}();
+
 constexpr bool IsPunctuation(char16_t c) {
-  return !IsSmallLetter(c) && (c == u' ' || Text(u".,:;([{}]\"«»“”").find(c) != Text::npos);
+  if (c < kFirstBeyondAscii) return kIsAsciiPunctuation[c];
+  return kPunctuation.find(c) != Text::npos;
 }
 
 bool IsCapital(char16_t c) { return IsCapitalLetter(c) || (c >= u'À' && c <= u'ß'); }
@@ -65,9 +80,12 @@ class TextVerifier {
   void AskEngine(Text word) {
     char bytes[kLongestWord];
     if (!platform::to_windows_1252(word, bytes)) return JudgeUnknown(word);
+    TokenCheckStatus status = TokenCheckStatus::kNothingToCheck;
+    if (const std::optional<bool> correct = CheckPlainWord(spellers_, {bytes, word.size()}, status)) {
+      return *correct ? Accept(word) : JudgeUnknown(word);
+    }
     session_.scanner->Restart({bytes, word.size()});
     TokenRecord& token = *session_.token;
-    TokenCheckStatus status = TokenCheckStatus::kNothingToCheck;
     do {
       const bool wrong = CheckNextToken(spellers_, *session_.scanner, token, status);
       const Text piece = word.substr(GetTokenOffset(token), GetTokenLength(token));
