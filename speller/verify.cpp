@@ -54,7 +54,7 @@ class TextVerifier {
     while (verdict_.status == SPELLER_STATUS_NO_ERRORS) {
       TrimPunctuation(text);
       if (text.empty()) break;
-      Text word = text.substr(0, std::min(text.find(u' '), kLongestWordRead));
+      Text word = ReadWord(text);
       TrimPunctuation(word);
       Judge(word);
       text = Text(verdict_.word.end(), text.end());
@@ -64,6 +64,20 @@ class TextVerifier {
   }
 
  private:
+  // The units up to the first space, but no more than a word and one unit. They are narrowed on the way,
+  // which gives their Windows-1252 form when all of them are ASCII.
+  Text ReadWord(Text text) {
+    const std::size_t most = std::min(text.size(), kLongestWordRead);
+    unsigned all_bits = 0;
+    std::size_t length = 0;
+    for (; length < most && text[length] != u' '; ++length) {
+      narrowed_[length] = static_cast<char>(text[length]);
+      all_bits |= text[length];
+    }
+    narrowed_from_ = all_bits < platform::kFirstWindows1252Extra ? text.data() : nullptr;
+    return text.substr(0, length);
+  }
+
   void Judge(Text word) {
     // A run of that length is no word, and passes.
     if (word.size() == kLongestWordRead) {
@@ -78,8 +92,9 @@ class TextVerifier {
   }
 
   void AskEngine(Text word) {
-    char bytes[kLongestWord];
-    if (!platform::to_windows_1252(word, bytes)) return JudgeUnknown(word);
+    char converted[kLongestWord];
+    const char* bytes = narrowed_from_ ? narrowed_ + (word.data() - narrowed_from_) : converted;
+    if (!narrowed_from_ && !platform::to_windows_1252(word, converted)) return JudgeUnknown(word);
     TokenCheckStatus status = TokenCheckStatus::kNothingToCheck;
     if (const std::optional<bool> correct = CheckPlainWord(spellers_, {bytes, word.size()}, status)) {
       return *correct ? Accept(word) : JudgeUnknown(word);
@@ -126,6 +141,9 @@ class TextVerifier {
   const std::size_t buffer_size_;
   Text previous_;
   Verdict verdict_;
+  // The last word read, from where it was read in the text when it is all ASCII, and null otherwise.
+  char narrowed_[kLongestWordRead];
+  const char16_t* narrowed_from_ = nullptr;
 };
 
 const ListEntry* FindInBuiltInList(const SpellerSession& session, std::size_t list, Text word) {
