@@ -97,9 +97,15 @@ bool CheckToken(const Speller& speller, const TokenRecord& token, TokenCheckStat
 // word of that length fits any record whole. So it is judged as CheckToken judges that token.
 std::optional<bool> CheckPlainWord(SpellerList spellers, std::string_view word, TokenCheckStatus& status) {
   if (word.size() > kLongestPlainWord || !IsPlainWord(word)) return std::nullopt;
-  // Small letters are their own notation.
-  char buffer[NotationSize(kLongestPlainWord)];
-  const std::string_view notation = IsSmallLetter(word[0]) ? word : ToLexiconNotationSimple(buffer, word);
+  // Small letters are their own notation, and a capital is its mark and the small letter.
+  char buffer[kLongestPlainWord + 1];
+  std::string_view notation = word;
+  if (!IsSmallLetter(word[0])) {
+    buffer[0] = kCapitalMark;
+    buffer[1] = ToSmall(word[0]);
+    word.copy(buffer + 2, word.size() - 1, 1);
+    notation = {buffer, word.size() + 1};
+  }
   status = CheckWord(spellers, notation);
   return status == kCorrect;
 }

@@ -58,9 +58,9 @@ std::string_view LeadingRun(std::string_view text, std::string_view members) {
 bool IsPlainWord(std::string_view text) {
   if (text.empty() || !IsSmallLetter(ToSmall(text[0]))) return false;
   // Without a branch for each letter, which a word rarely fails on.
-  bool others = false;
-  for (const char c : text.substr(1)) others |= !IsSmallLetter(c);
-  return !others;
+  unsigned char others = 0;
+  for (const char c : text.substr(1)) others |= static_cast<unsigned char>(c - 'a') > 'z' - 'a';
+  return others == 0;
 }
 
 void MorvaTokeniser::Restart(std::string_view text) {
