@@ -31,6 +31,14 @@ constexpr bool IsPunctuation(char16_t c) {
   return kPunctuation.find(c) != Text::npos;
 }
 
+// TrimPunctuation, here for the word loop to have it inline.
+constexpr bool TrimEnds(Text& text) {
+  const std::size_t length = text.size();
+  while (!text.empty() && IsPunctuation(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsPunctuation(text.back())) text.remove_suffix(1);
+  return text.size() != length;
+}
+
 bool IsCapital(char16_t c) { return IsCapitalLetter(c) || (c >= u'À' && c <= u'ß'); }
 
 // Capitals only, none, or just the first are the patterns that a word may have.
@@ -52,10 +60,10 @@ class TextVerifier {
 
   Verdict Verify(Text text) {
     while (verdict_.status == SPELLER_STATUS_NO_ERRORS) {
-      TrimPunctuation(text);
+      TrimEnds(text);
       if (text.empty()) break;
       Text word = ReadWord(text);
-      TrimPunctuation(word);
+      TrimEnds(word);
       Judge(word);
       text = Text(verdict_.word.end(), text.end());
     }
@@ -172,12 +180,7 @@ Verdict VerifyBuffer(SpellerSession& session, Text text, CallerLexicons lexicons
   return TextVerifier(session, lexicons, spellers.list(), buffer_size).Verify(text);
 }
 
-bool TrimPunctuation(Text& text) {
-  const std::size_t length = text.size();
-  while (!text.empty() && IsPunctuation(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsPunctuation(text.back())) text.remove_suffix(1);
-  return text.size() != length;
-}
+bool TrimPunctuation(Text& text) { return TrimEnds(text); }
 
 bool IsExcludedWord(const LexiconSlot* exclusion_list, Text word) {
   return exclusion_list && FindListEntry(*exclusion_list, word, Match::kWholeWord);
