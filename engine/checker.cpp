@@ -23,7 +23,8 @@ bool IsAllCapitals(std::string_view notation) {
   return true;
 }
 
-// The notation with one capital mark, at its start. A word that has that form already is not asked twice.
+// A word that is not known as it stands may be known with one capital mark, at its start, and no other. One
+// that has that form already is not looked up again, which could only give the same answer.
 TokenCheckStatus CheckWord(SpellerList spellers, std::string_view notation) {
   if (IsKnown(spellers, notation)) return kCorrect;
   WorkBuffer buffer(notation.size() + 2);
@@ -93,8 +94,8 @@ bool CheckToken(const Speller& speller, const TokenRecord& token, TokenCheckStat
   return CheckToken(std::array{&speller}, token, status);
 }
 
-// The scanner's own shortcut (IsPlainWord) makes such a word one WORD token whose norm is its notation, and a
-// word of that length fits any record whole. So it is judged as CheckToken judges that token.
+// The scanner's own shortcut (IsPlainWord) makes such a word one WORD token whose norm is its notation. So it
+// is judged as CheckToken judges that token.
 std::optional<bool> CheckPlainWord(SpellerList spellers, std::string_view word, TokenCheckStatus& status) {
   if (word.size() > kLongestPlainWord || !IsPlainWord(word)) return std::nullopt;
   // Small letters are their own notation, and a capital is its mark and the small letter.

@@ -1,6 +1,7 @@
 // The text is cut at spaces, and each piece is trimmed and looked up in the lists before the engine is asked.
 // The engine may see several tokens in a piece; the first that it rejects then becomes the word, and if that
 // is excused, the rest of the piece is taken up afresh, just as when the host resumes after a reported word.
+// A piece of plain letters, which the scanner would make one word of, goes to the checker at once.
 
 #include "speller/verify.h"
 
@@ -104,6 +105,7 @@ class TextVerifier {
     const char* bytes = narrowed_from_ ? narrowed_ + (word.data() - narrowed_from_) : converted;
     if (!narrowed_from_ && !platform::to_windows_1252(word, converted)) return JudgeUnknown(word);
     TokenCheckStatus status = TokenCheckStatus::kNothingToCheck;
+    static_assert(kTokenCapacity > kLongestPlainWord + 1, "the scanner's record holds a plain word whole");
     if (const std::optional<bool> correct = CheckPlainWord(spellers_, {bytes, word.size()}, status)) {
       return *correct ? Accept(word) : JudgeUnknown(word);
     }
