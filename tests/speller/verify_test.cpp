@@ -184,6 +184,7 @@ TEST_F(Verify, TheTokenThatIsWrongIsReported) {
       {u"(etxeq),", {{kUnknown, 1, 5}}},
       {u"etxeq-edo", {{kUnknown, 0, 5}, {kUnknown, 6, 3}}},
       {u"bat etxeж bi", {{kUnknown, 4, 5}}},
+      {u"bat etxea\u0080 andereñoa", {{kUnknown, 4, 6}}},
       {u"bilbo BILBO Bilbq BILBQ", {{kUnknown, 0, 5}, {kUnknown, 12, 5}, {kUnknown, 18, 5}}},
       {u"bIlbo BiLbo ETxea", {{kMixedCase, 0, 5}, {kMixedCase, 6, 5}, {kMixedCase, 12, 5}}},
       {u"\u00ADet\u00AD\x1Fxeq\u00AD bat", {{kUnknown, 1, 7}}},
