@@ -23,11 +23,19 @@ bool IsAllCapitals(std::string_view notation) {
   return true;
 }
 
+// A word that is not known as it stands may be known with one capital mark, at its start, and no other. One
+// that has that form already is not looked up again, which could only give the same answer.
 TokenCheckStatus CheckWord(SpellerList spellers, std::string_view notation) {
   if (IsKnown(spellers, notation)) return kCorrect;
-  std::string capitalised(notation);
-  std::erase(capitalised, kCapitalMark);
-  if (!IsKnown(spellers, capitalised.insert(0, 1, kCapitalMark))) return kNotCorrect;
+  WorkBuffer buffer(notation.size() + 2);
+  const std::span<char> room = buffer.room();
+  std::size_t length = 0;
+  room[length++] = kCapitalMark;
+  for (const char c : notation) {
+    if (c != kCapitalMark) room[length++] = c;
+  }
+  const std::string_view capitalised(room.data(), length);
+  if (capitalised == notation || !IsKnown(spellers, capitalised)) return kNotCorrect;
   return IsAllCapitals(notation) ? kCorrect : kNeedsCapital;
 }
 
@@ -84,6 +92,23 @@ bool CheckToken(SpellerList spellers, const TokenRecord& token, TokenCheckStatus
 
 bool CheckToken(const Speller& speller, const TokenRecord& token, TokenCheckStatus& status) {
   return CheckToken(std::array{&speller}, token, status);
+}
+
+// The scanner's own shortcut (IsPlainWord) makes such a word one WORD token whose norm is its notation. So it
+// is judged as CheckToken judges that token.
+std::optional<bool> CheckPlainWord(SpellerList spellers, std::string_view word, TokenCheckStatus& status) {
+  if (word.size() > kLongestPlainWord || !IsPlainWord(word)) return std::nullopt;
+  // Small letters are their own notation, and a capital is its mark and the small letter.
+  char buffer[kLongestPlainWord + 1];
+  std::string_view notation = word;
+  if (!IsSmallLetter(word[0])) {
+    buffer[0] = kCapitalMark;
+    buffer[1] = ToSmall(word[0]);
+    word.copy(buffer + 2, word.size() - 1, 1);
+    notation = {buffer, word.size() + 1};
+  }
+  status = CheckWord(spellers, notation);
+  return status == kCorrect;
 }
 
 bool CheckNextToken(SpellerList spellers, MorvaTokeniser& scanner, TokenRecord& token,

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include <optional>
+
 #include "engine/spellers.h"
 #include "engine/tokeniser.h"
 
@@ -11,6 +13,13 @@ enum class TokenCheckStatus { kNothingToCheck, kCorrect, kNotCorrect, kEndOfText
 // token that could not be scanned, which passes.
 bool CheckToken(SpellerList spellers, const TokenRecord& token, TokenCheckStatus& status);
 bool CheckToken(const Speller& speller, const TokenRecord& token, TokenCheckStatus& status);
+
+// The shortcut for a word of the letters a to z, perhaps after one capital A to Z, of at most this length: it
+// is judged without a scanner, and the result is whether it is correct, just as CheckToken gives for the
+// token that the scanner would make of it in a record that holds its notation whole, of more than
+// kLongestPlainWord + 1 bytes. Any other word gives nothing, and the status stays as it was.
+inline constexpr std::size_t kLongestPlainWord = 127;
+std::optional<bool> CheckPlainWord(SpellerList spellers, std::string_view word, TokenCheckStatus& status);
 
 // Scans a token and returns whether it is NOT correct.
 bool CheckNextToken(SpellerList spellers, MorvaTokeniser& scanner, TokenRecord& token,

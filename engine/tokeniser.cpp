@@ -51,14 +51,17 @@ std::string_view LeadingRun(std::string_view text, std::string_view members) {
   return text.substr(0, text.find_first_not_of(members));
 }
 
-// Small letters a to z, perhaps after one capital. No rule before that for WORD matches these, and no later
-// one matches more; the tests hold this against the rules for every byte.
-bool IsPlainWord(std::string_view text) {
-  return !text.empty() && IsSmallLetter(ToSmall(text[0])) &&
-         std::all_of(text.begin() + 1, text.end(), IsSmallLetter);
-}
-
 }  // namespace
+
+// No rule before that for WORD matches these, and no later one matches more; the tests hold this against the
+// rules for every byte.
+bool IsPlainWord(std::string_view text) {
+  if (text.empty() || !IsSmallLetter(ToSmall(text[0]))) return false;
+  // Without a branch for each letter, which a word rarely fails on.
+  unsigned char others = 0;
+  for (const char c : text.substr(1)) others |= static_cast<unsigned char>(c - 'a') > 'z' - 'a';
+  return others == 0;
+}
 
 void MorvaTokeniser::Restart(std::string_view text) {
   text_ = text;

@@ -49,6 +49,9 @@ class MorvaTokeniser final : public yyFlexLexer {
 
 inline TokenType NextToken(MorvaTokeniser& scanner, TokenRecord& record) { return scanner.NextToken(record); }
 
+// Small letters a to z, perhaps after one capital A to Z. Such a text is one WORD token as it stands.
+bool IsPlainWord(std::string_view text);
+
 // Returns null when out of memory.
 MorvaTokeniser* NewTokeniser(std::string_view text);
 void DeleteTokeniser(MorvaTokeniser* scanner);

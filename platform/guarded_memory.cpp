@@ -20,6 +20,15 @@ bool is_in_callers_frames(const void* memory, std::size_t size) {
   return stack.begin <= frame && frame <= start && start < stack.end && size <= stack.end - start;
 }
 
+// How many characters come before the first terminator, or the count when none does. A text rarely has one,
+// and a test for any, without a branch for each character, takes many at a time.
+template <class Char>
+std::size_t find_terminator(const Char* text, std::size_t count) {
+  Char zeros = 0;
+  for (std::size_t i = 0; i < count; ++i) zeros = static_cast<Char>(zeros | (text[i] == 0));
+  return zeros == 0 ? count : std::find(text, text + count, Char{0}) - text;
+}
+
 // Copies characters, all of which must be readable, and returns how many come before a terminator.
 template <class Char>
 std::optional<std::size_t> read_piece(Char* ours, const Char* theirs, std::size_t count) {
@@ -32,7 +41,7 @@ std::optional<std::size_t> read_piece(Char* ours, const Char* theirs, std::size_
     return count;
   }
   if (!system_read(ours, theirs, count * sizeof(Char))) return std::nullopt;
-  return std::find(ours, ours + count, Char{0}) - ours;
+  return find_terminator(ours, count);
 }
 
 template <class Char>

@@ -17,6 +17,24 @@ constexpr bool SeparatesWords(char16_t c) {
   return (c <= u' ') | IsOneOf<u'\'', u'\x91', u'\x92', u'\x94'>(c);
 }
 
+// Every unit that cleaning changes is below U+0028 and no space, or from U+0091 to U+00AD, where the Windows
+// apostrophes and the optional hyphens are. Text has few such units, and a test for the ranges, branch free,
+// takes many units at a time.
+bool MayChangeInCleaning(Text text) {
+  constexpr char16_t kFirstPlainAscii = u'(';
+  constexpr char16_t kFirstMarked = u'\x91';
+  constexpr char16_t kLastMarked = u'\xAD';
+  // A count as wide as the units, which the compiler takes as many at a time as a register holds; a window is
+  // far too short to wrap it.
+  char16_t marked = 0;
+  for (const char16_t c : text) {
+    const bool low = c < kFirstPlainAscii && c != u' ';
+    const bool high = static_cast<char16_t>(c - kFirstMarked) <= kLastMarked - kFirstMarked;
+    marked = static_cast<char16_t>(marked + (low | high));
+  }
+  return marked != 0;
+}
+
 bool IsWithin(std::int64_t value, std::int64_t lowest, std::int64_t highest) {
   return value >= lowest && value <= highest;
 }
@@ -181,6 +199,9 @@ SpellerError Check(SpellerSession& session, std::uint32_t command, const CheckIn
 }
 
 Text CleanCheckText(Text text, std::span<char16_t> buffer) {
+  // A text with nothing to change is its own clean copy.
+  if (!MayChangeInCleaning(text)) return text;
+
   // Hyphens are rare and are taken out afterwards, which lets the compiler do this loop many units at a time.
   char16_t hyphens = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -10,8 +10,8 @@ namespace speller {
 SpellerError Check(SpellerSession& session, std::uint32_t command, const CheckInputRecord* host_input,
                    CheckStatusRecord* host_status);
 
-// Copies the text without its optional hyphens, and with spaces for control characters and apostrophes, into
-// a buffer that is no shorter.
+// The text without its optional hyphens, and with spaces for control characters and apostrophes: a copy in a
+// buffer that is no shorter, or the text itself when it has none of them.
 Text CleanCheckText(Text text, std::span<char16_t> buffer);
 
 struct Span {

@@ -1,8 +1,11 @@
 // The text is cut at spaces, and each piece is trimmed and looked up in the lists before the engine is asked.
 // The engine may see several tokens in a piece; the first that it rejects then becomes the word, and if that
 // is excused, the rest of the piece is taken up afresh, just as when the host resumes after a reported word.
+// A piece of plain letters, which the scanner would make one word of, goes to the checker at once.
 
 #include "speller/verify.h"
+
+#include <array>
 
 #include "engine/checker.h"
 #include "platform/encoding.h"
@@ -12,8 +15,29 @@ namespace {
 
 constexpr Text kCapitals = u"ABCDEFGHIJKLMNÑOPQRSTUVWXYZ";
 
+constexpr Text kPunctuation = u" .,:;([{}]\"«»“”";
+constexpr char16_t kFirstBeyondAscii = 0x80;
+
+// A table for the ASCII units, which are nearly all that text has.
+constexpr auto kIsAsciiPunctuation = [] {
+  std::array<bool, kFirstBeyondAscii> table{};
+  for (const char16_t c : kPunctuation) {
+    if (c < kFirstBeyondAscii) table[c] = true;
+  }
+  return table;
+}();
+
 constexpr bool IsPunctuation(char16_t c) {
-  return !IsSmallLetter(c) && (c == u' ' || Text(u".,:;([{}]\"«»“”").find(c) != Text::npos);
+  if (c < kFirstBeyondAscii) return kIsAsciiPunctuation[c];
+  return kPunctuation.find(c) != Text::npos;
+}
+
+// TrimPunctuation, here for the word loop to have it inline.
+constexpr bool TrimEnds(Text& text) {
+  const std::size_t length = text.size();
+  while (!text.empty() && IsPunctuation(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsPunctuation(text.back())) text.remove_suffix(1);
+  return text.size() != length;
 }
 
 bool IsCapital(char16_t c) { return IsCapitalLetter(c) || (c >= u'À' && c <= u'ß'); }
@@ -37,10 +61,10 @@ class TextVerifier {
 
   Verdict Verify(Text text) {
     while (verdict_.status == SPELLER_STATUS_NO_ERRORS) {
-      TrimPunctuation(text);
+      TrimEnds(text);
       if (text.empty()) break;
-      Text word = text.substr(0, std::min(text.find(u' '), kLongestWordRead));
-      TrimPunctuation(word);
+      Text word = ReadWord(text);
+      TrimEnds(word);
       Judge(word);
       text = Text(verdict_.word.end(), text.end());
     }
@@ -49,6 +73,20 @@ class TextVerifier {
   }
 
  private:
+  // The units up to the first space, but no more than a word and one unit. They are narrowed on the way,
+  // which gives their Windows-1252 form when all of them are ASCII.
+  Text ReadWord(Text text) {
+    const std::size_t most = std::min(text.size(), kLongestWordRead);
+    unsigned all_bits = 0;
+    std::size_t length = 0;
+    for (; length < most && text[length] != u' '; ++length) {
+      narrowed_[length] = static_cast<char>(text[length]);
+      all_bits |= text[length];
+    }
+    narrowed_from_ = all_bits < platform::kFirstWindows1252Extra ? text.data() : nullptr;
+    return text.substr(0, length);
+  }
+
   void Judge(Text word) {
     // A run of that length is no word, and passes.
     if (word.size() == kLongestWordRead) {
@@ -63,11 +101,16 @@ class TextVerifier {
   }
 
   void AskEngine(Text word) {
-    char bytes[kLongestWord];
-    if (!platform::to_windows_1252(word, bytes)) return JudgeUnknown(word);
+    char converted[kLongestWord];
+    const char* bytes = narrowed_from_ ? narrowed_ + (word.data() - narrowed_from_) : converted;
+    if (!narrowed_from_ && !platform::to_windows_1252(word, converted)) return JudgeUnknown(word);
+    TokenCheckStatus status = TokenCheckStatus::kNothingToCheck;
+    static_assert(kTokenCapacity > kLongestPlainWord + 1, "the scanner's record holds a plain word whole");
+    if (const std::optional<bool> correct = CheckPlainWord(spellers_, {bytes, word.size()}, status)) {
+      return *correct ? Accept(word) : JudgeUnknown(word);
+    }
     session_.scanner->Restart({bytes, word.size()});
     TokenRecord& token = *session_.token;
-    TokenCheckStatus status = TokenCheckStatus::kNothingToCheck;
     do {
       const bool wrong = CheckNextToken(spellers_, *session_.scanner, token, status);
       const Text piece = word.substr(GetTokenOffset(token), GetTokenLength(token));
@@ -108,6 +151,9 @@ class TextVerifier {
   const std::size_t buffer_size_;
   Text previous_;
   Verdict verdict_;
+  // The last word read, from where it was read in the text when it is all ASCII, and null otherwise.
+  char narrowed_[kLongestWordRead];
+  const char16_t* narrowed_from_ = nullptr;
 };
 
 const ListEntry* FindInBuiltInList(const SpellerSession& session, std::size_t list, Text word) {
@@ -136,12 +182,7 @@ Verdict VerifyBuffer(SpellerSession& session, Text text, CallerLexicons lexicons
   return TextVerifier(session, lexicons, spellers.list(), buffer_size).Verify(text);
 }
 
-bool TrimPunctuation(Text& text) {
-  const std::size_t length = text.size();
-  while (!text.empty() && IsPunctuation(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsPunctuation(text.back())) text.remove_suffix(1);
-  return text.size() != length;
-}
+bool TrimPunctuation(Text& text) { return TrimEnds(text); }
 
 bool IsExcludedWord(const LexiconSlot* exclusion_list, Text word) {
   return exclusion_list && FindListEntry(*exclusion_list, word, Match::kWholeWord);

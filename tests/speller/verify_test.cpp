@@ -129,6 +129,35 @@ TEST_F(Verify, AHostThatResumesHasEveryWordJudgedOnceAndWhole) {
   }
 }
 
+// A window with nothing to clean is checked as it stands. A tab after every space gives each window something
+// to clean, so that it takes the longer way, and is read as a space: the reports are those of the text
+// without the tabs, in its own places.
+TEST_F(Verify, AWindowIsJudgedAlikeWhetherOrNotItNeedsCleaning) {
+  SetOptions(SPELLER_OPT_FIND_REPEATED_WORDS);
+  for (unsigned seed = 0; seed < 60; ++seed) {
+    const RandomText random(seed);
+    std::u16string tabbed = u"\t";
+    std::vector<std::size_t> tabs_before = {1};  // For each unit of the text, the tabs before it.
+    for (const char16_t unit : random.text) {
+      tabs_before.push_back(tabs_before.back());
+      tabbed += unit;
+      if (unit == u' ') {
+        tabbed += u'\t';
+        ++tabs_before.back();
+      }
+    }
+    Reports untabbed = ReportsOn(tabbed);
+    for (Report& report : untabbed) {
+      const auto unit = std::ranges::find_if(tabs_before, [&, i = std::size_t{0}](std::size_t tabs) mutable {
+        return i++ + tabs == report.start;
+      });
+      ASSERT_NE(unit, tabs_before.end()) << "seed " << seed << " at " << report.start;
+      report.start = unit - tabs_before.begin();
+    }
+    ASSERT_EQ(untabbed, ReportsOn(random.text)) << "seed " << seed << ": " << Shown(random.text);
+  }
+}
+
 TEST_F(Verify, AnyTextIsGotThroughWithReportsInsideItAndInOrder) {
   constexpr std::u16string_view kUnits = u"     aabtizeXIB19.,:()!?-@/'\"\t\n\x1F\u00AD\x97ñé€’ж\xD800";
   SetOptions(SPELLER_OPT_FIND_REPEATED_WORDS);
@@ -155,6 +184,7 @@ TEST_F(Verify, TheTokenThatIsWrongIsReported) {
       {u"(etxeq),", {{kUnknown, 1, 5}}},
       {u"etxeq-edo", {{kUnknown, 0, 5}, {kUnknown, 6, 3}}},
       {u"bat etxeж bi", {{kUnknown, 4, 5}}},
+      {u"bat etxea\u0080 andereñoa", {{kUnknown, 4, 6}}},
       {u"bilbo BILBO Bilbq BILBQ", {{kUnknown, 0, 5}, {kUnknown, 12, 5}, {kUnknown, 18, 5}}},
       {u"bIlbo BiLbo ETxea", {{kMixedCase, 0, 5}, {kMixedCase, 6, 5}, {kMixedCase, 12, 5}}},
       {u"\u00ADet\u00AD\x1Fxeq\u00AD bat", {{kUnknown, 1, 7}}},
