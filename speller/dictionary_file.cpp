@@ -1,6 +1,7 @@
 #include "speller/dictionary_file.h"
 
 #include <algorithm>
+#include <set>
 #include <span>
 
 #include "platform/encoding.h"
@@ -227,12 +228,43 @@ class Rewrite {
   std::uint64_t written_ = 0;
 };
 
+// A read takes the first SPELLER_MAX_ENTRIES words of a file and ignores the rest, so a line added after
+// them would be saved and never seen again. A file holds that many when other lines were left past those of
+// the list's words, or another process added its own.
+enum class Reach { kWithin, kHasWord, kFull };
+
+// The shortest entry is one character and its line end, LF.
+constexpr std::uint64_t kLeastBytesOfFullFile = 2 * SPELLER_MAX_ENTRIES;
+
+// Whether a line at the end of the file would be among those that a read takes, or the file has the word
+// there already. Holds no more than a read does.
+Reach ReachOfRead(const LexiconSlot& slot, const LockedFile& locked, std::uint64_t size, Text word) {
+  if (size < kLeastBytesOfFullFile) return Reach::kWithin;
+  const auto before = [](const std::u16string& a, const std::u16string& b) { return CompareWords(a, b) < 0; };
+  std::set<std::u16string, decltype(before)> taken(before);
+  UdrFile file = OpenUdrFile(locked);
+  for (ListEntry entry; taken.size() < SPELLER_MAX_ENTRIES && ReadEntry(file, slot, entry);) {
+    if (entry.word.empty()) continue;
+    if (CompareWords(entry.word, word) == 0) return Reach::kHasWord;
+    taken.insert(std::move(entry.word));
+  }
+  return taken.size() < SPELLER_MAX_ENTRIES ? Reach::kWithin : Reach::kFull;
+}
+
 // A file that was cut off, or written by hand, may end in half a unit or in the middle of a line. Half a unit
 // is no character, and anything written after it would join it into one, at the end of the last word; so it
 // goes, as a rewrite drops it too.
-SpellerError AppendLine(const LexiconSlot& slot, LockedFile& locked, Text line) {
+SpellerError AppendLine(const LexiconSlot& slot, LockedFile& locked, Text word, Text line) {
   const std::optional size = locked.size();
   if (!size) return SPELLER_ERR_FILE_ACCESS;
+  switch (ReachOfRead(slot, locked, *size, word)) {
+    case Reach::kWithin:
+      break;
+    case Reach::kHasWord:
+      return SPELLER_OK;
+    case Reach::kFull:
+      return SPELLER_ERR_LIST_FULL;
+  }
   const UdrFile file(SourceOf(locked));
   const std::uint64_t kept = file.utf16() ? *size - *size % sizeof(char16_t) : *size;
   UdrText text{.utf16 = file.utf16(), .at_start = kept == 0, .bytes = {}};
@@ -272,10 +304,10 @@ bool ReadUdrFile(LexiconSlot& slot) {
   return !file.failed();
 }
 
-SpellerError AppendUdrLine(const LexiconSlot& slot, Text line) {
+SpellerError AppendUdrLine(const LexiconSlot& slot, Text word, Text line) {
   std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
   if (!locked) return SPELLER_ERR_FILE_ACCESS;
-  return AppendLine(slot, *locked, line);
+  return AppendLine(slot, *locked, word, line);
 }
 
 bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
@@ -301,7 +333,7 @@ SpellerError AddUdrWord(LexiconSlot& slot, Text word, WordType type) {
     if (has_key) RemoveFromUserLexicon(slot, stored, type);
   });
 
-  if (const SpellerError error = AppendUdrLine(slot, line)) return error;
+  if (const SpellerError error = AppendUdrLine(slot, stored, line)) return error;
   take_back_key.dismiss();
   take_back_entry.dismiss();
   return SPELLER_OK;

@@ -18,9 +18,10 @@ platform::Access GetLexiconAccess(const LexiconSlot& slot);
 // file. Returns false when the file cannot be read or has a word that is too long.
 bool ReadUdrFile(LexiconSlot& slot);
 
-// Puts the line at the end of the file, or, where a read would not reach it there, after what a rewrite
-// keeps.
-SpellerError AppendUdrLine(const LexiconSlot& slot, Text line);
+// Puts the word's line at the end of the file, or, where a read would not reach it there, after what a
+// rewrite keeps. Answers SPELLER_OK without a change when a read finds the word already, and
+// SPELLER_ERR_LIST_FULL when the file holds as many words as a read takes without it.
+SpellerError AppendUdrLine(const LexiconSlot& slot, Text word, Text line);
 
 // Replaces the file, in one step, by its header and its lines but those for a word: first the ones that the
 // list knows, in its order, and then the others as they stood. Without a word only the header stays. Blank
