@@ -1,32 +1,43 @@
 #include "speller/call_wait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace speller {
 namespace {
 
 // The mutex keeps calls from running side by side, and one that is entered again from inside another
-// stacks its count on the outer one's.
-constinit CallWaits* current = nullptr;
+// stacks its count on the outer one's. A call that lost its turn while it had given it back ends without it,
+// and must not write what the running calls use, so whatever reads it does without the mutex reads it whole.
+constinit std::atomic<CallWaits*> current = nullptr;
 
 }  // namespace
 
 CallWaits::CallWaits(std::chrono::steady_clock::duration waited_for_turn)
-    : outer_(std::exchange(current, this)), waited_(waited_for_turn) {}
+    : outer_(current.exchange(this)), waited_(waited_for_turn) {}
 
-CallWaits::~CallWaits() { current = outer_; }
+CallWaits::~CallWaits() {
+  CallWaits* self = this;
+  current.compare_exchange_strong(self, outer_);
+}
+
+std::chrono::milliseconds CallWaits::left() const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestCallWait - waited_);
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+CallWaits* CallWaits::SetAside() { return current.exchange(nullptr); }
+
+void CallWaits::PutBack(CallWaits* waits) { current = waits; }
 
 CallWait::CallWait(std::chrono::milliseconds wanted)
-    : start_(std::chrono::steady_clock::now()), limit_(wanted) {
-  if (!current) return;
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(kLongestCallWait - current->waited_);
-  limit_ = std::clamp(left, std::chrono::milliseconds(0), wanted);
+    : waits_(current), start_(std::chrono::steady_clock::now()), limit_(wanted) {
+  if (waits_) limit_ = std::min(waits_->left(), wanted);
 }
 
 CallWait::~CallWait() {
-  if (current) current->waited_ += std::chrono::steady_clock::now() - start_;
+  if (waits_) waits_->Count(std::chrono::steady_clock::now() - start_);
 }
 
 }  // namespace speller

@@ -8,6 +8,7 @@
 #include "platform/scope_exit.h"
 #include "speller/call_wait.h"
 #include "speller/dictionary_text.h"
+#include "speller/library_state.h"
 
 namespace speller {
 namespace {
@@ -22,13 +23,6 @@ constexpr std::chrono::seconds kLongestReadWait{1};
 constexpr std::chrono::seconds kLongestReplaceWait{5};
 // What a copy from one file to another holds at a time.
 constexpr std::size_t kCopyPieceSize = 64 * 1024;
-
-// The lock keeps a change that another process makes, under a mutex of its own or none, from falling between
-// this one's read and its write, and a read from seeing half an append.
-std::optional<LockedFile> LockUdrFile(const LexiconSlot& slot, LockedFile::Mode mode) {
-  const CallWait wait(mode == LockedFile::Mode::read ? kLongestReadWait : kLongestChangeWait);
-  return LockedFile::open(slot.path, mode, wait.limit());
-}
 
 // Its wait is the call's too. On POSIX a replace waits for nobody, and what it counts is its work.
 bool Replace(LockedFile& locked, const std::function<bool(const platform::ByteWriter&)>& produce) {
@@ -254,22 +248,24 @@ Reach ReachOfRead(const LexiconSlot& slot, const LockedFile& locked, std::uint64
 // A file that was cut off, or written by hand, may end in half a unit or in the middle of a line. Half a unit
 // is no character, and anything written after it would join it into one, at the end of the last word; so it
 // goes, as a rewrite drops it too.
-SpellerError AppendLine(const LexiconSlot& slot, LockedFile& locked, Text word, Text line) {
+}  // namespace
+
+UdrFault AppendUdrLine(const LexiconSlot& slot, LockedFile& locked, Text word, Text line) {
   const std::optional size = locked.size();
-  if (!size) return SPELLER_ERR_FILE_ACCESS;
+  if (!size) return UdrFault::kCannotWrite;
   switch (ReachOfRead(slot, locked, *size, word)) {
     case Reach::kWithin:
       break;
     case Reach::kHasWord:
-      return SPELLER_OK;
+      return UdrFault::kNone;
     case Reach::kFull:
-      return SPELLER_ERR_LIST_FULL;
+      return UdrFault::kFileFull;
   }
   const UdrFile file(SourceOf(locked));
   const std::uint64_t kept = file.utf16() ? *size - *size % sizeof(char16_t) : *size;
   UdrText text{.utf16 = file.utf16(), .at_start = kept == 0, .bytes = {}};
-  if (!EndLineBefore(locked, kept, text)) return SPELLER_ERR_FILE_ACCESS;
-  if (const SpellerError error = WriteUdrLine(text, line)) return error;
+  if (!EndLineBefore(locked, kept, text) || WriteUdrLine(text, line) != SPELLER_OK)
+    return UdrFault::kCannotWrite;
   bool saved = false;
   if (kept + text.bytes.size() > file.bound()) {
     // At the end, the line would be a word that no read sees.
@@ -282,17 +278,32 @@ SpellerError AppendLine(const LexiconSlot& slot, LockedFile& locked, Text word, 
       return CopyBytes(locked, {0, kept}, write) && write(text.bytes);
     });
   }
-  return saved ? SPELLER_OK : SPELLER_ERR_INVALID_ENTRY;
+  return saved ? UdrFault::kNone : UdrFault::kCannotWrite;
 }
-
-}  // namespace
 
 platform::Access GetLexiconAccess(const LexiconSlot& slot) { return platform::file_access(slot.path); }
 
-bool ReadUdrFile(LexiconSlot& slot) {
-  const std::optional locked = LockUdrFile(slot, LockedFile::Mode::read);
-  if (!locked) return false;
-  UdrFile file = OpenUdrFile(*locked);
+// The lock keeps a change that another process makes, under a mutex of its own or none, from falling between
+// this one's read and its write, and a read from seeing half an append.
+HeldUdrFile HoldUdrFile(Text path, LockedFile::Mode mode) {
+  HeldUdrFile held;
+  const auto take = [&](std::chrono::milliseconds limit, LockedFile::Outcome* outcome) {
+    held.file.reset();
+    if (std::optional opened = LockedFile::open(path, mode, limit, outcome))
+      held.file.emplace(std::move(*opened));
+  };
+  LockedFile::Outcome outcome = LockedFile::Outcome::locked;
+  take(std::chrono::milliseconds(0), &outcome);
+  if (outcome != LockedFile::Outcome::busy) return held;
+  const CallWait wait(mode == LockedFile::Mode::read ? kLongestReadWait : kLongestChangeWait);
+  held.turn_given_back = true;
+  held.turn_lost = !WaitWithoutTurn([&] { take(wait.limit(), nullptr); });
+  if (held.turn_lost) held.file.reset();
+  return held;
+}
+
+bool ReadUdrFile(LexiconSlot& slot, const LockedFile& locked) {
+  UdrFile file = OpenUdrFile(locked);
   for (ListEntry entry; slot.entries.size() < SPELLER_MAX_ENTRIES && ReadEntry(file, slot, entry);) {
     if (entry.word.empty()) continue;
     const SpellerError result = InsertListEntry(slot, entry);
@@ -304,20 +315,14 @@ bool ReadUdrFile(LexiconSlot& slot) {
   return !file.failed();
 }
 
-SpellerError AppendUdrLine(const LexiconSlot& slot, Text word, Text line) {
-  std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
-  if (!locked) return SPELLER_ERR_FILE_ACCESS;
-  return AppendLine(slot, *locked, word, line);
+UdrFault RewriteUdrFile(const LexiconSlot& slot, LockedFile& locked, std::optional<Text> without_word) {
+  Rewrite rewrite(slot, locked, without_word);
+  const bool written =
+      Replace(locked, [&](const platform::ByteWriter& write) { return rewrite.Write(write); });
+  return written ? UdrFault::kNone : UdrFault::kCannotWrite;
 }
 
-bool RewriteUdrFile(const LexiconSlot& slot, std::optional<Text> without_word) {
-  std::optional locked = LockUdrFile(slot, LockedFile::Mode::change);
-  if (!locked) return false;
-  Rewrite rewrite(slot, *locked, without_word);
-  return Replace(*locked, [&](const platform::ByteWriter& write) { return rewrite.Write(write); });
-}
-
-SpellerError AddUdrWord(LexiconSlot& slot, Text word, WordType type) {
+SpellerError AddUdrWord(LexiconSlot& slot, LockedFile& file, Text word, WordType type) {
   const std::u16string stored = AsStored(WithoutTrailingBlanks(word), type);
   const std::u16string line = stored + TagFor(type);
   const SpellerError inserted = InsertListEntry(slot, {stored, TagFor(type), line});
@@ -333,27 +338,33 @@ SpellerError AddUdrWord(LexiconSlot& slot, Text word, WordType type) {
     if (has_key) RemoveFromUserLexicon(slot, stored, type);
   });
 
-  if (const SpellerError error = AppendUdrLine(slot, stored, line)) return error;
+  switch (AppendUdrLine(slot, file, stored, line)) {
+    case UdrFault::kNone:
+      break;
+    case UdrFault::kCannotWrite:
+      return SPELLER_ERR_INVALID_ENTRY;
+    case UdrFault::kFileFull:
+      return SPELLER_ERR_LIST_FULL;
+  }
   take_back_key.dismiss();
   take_back_entry.dismiss();
   return SPELLER_OK;
 }
 
-SpellerError DeleteUdrWord(LexiconSlot& slot, Text word) {
-  if (slot.kind == LexiconKind::kBuiltInList) return DeleteListEntry(slot, word, Match::kKey);
+SpellerError DeleteUdrWord(LexiconSlot& slot, LockedFile* file, Text word) {
+  if (!file) return DeleteListEntry(slot, word, Match::kKey);
   word = WithoutTrailingBlanks(word);
   const ListEntry* entry = FindListEntry(slot, word, Match::kWholeWord);
   const bool key_goes = entry && !SharesKey(slot, *entry);
-  if (!RewriteUdrFile(slot, word)) return SPELLER_ERR_FILE_ACCESS;
+  if (RewriteUdrFile(slot, *file, word) != UdrFault::kNone) return SPELLER_ERR_FILE_ACCESS;
   if (key_goes) RemoveFromUserLexicon(slot, entry->word, TypeOfTag(entry->tag));
   return DeleteListEntry(slot, word, Match::kWholeWord);
 }
 
-SpellerError ClearUdrSlot(LexiconSlot& slot) {
+SpellerError ClearUdrSlot(LexiconSlot& slot, LockedFile* file) {
   OwnedUserSpeller empty(slot.user_lexicon ? NewUserSpeller(nullptr) : nullptr);
   if (slot.kind == LexiconKind::kUserDictionary && !empty) return SPELLER_ERR_CANNOT_CLEAR;
-  if (slot.kind != LexiconKind::kBuiltInList && !RewriteUdrFile(slot, std::nullopt))
-    return SPELLER_ERR_CANNOT_CLEAR;
+  if (file && RewriteUdrFile(slot, *file, std::nullopt) != UdrFault::kNone) return SPELLER_ERR_CANNOT_CLEAR;
   slot.user_lexicon = std::move(empty);
   ClearSlotEntries(slot);
   return SPELLER_OK;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "engine/lexicons.h"
 #include "platform/named_mutex.h"
@@ -20,6 +21,8 @@ struct LibraryState {
   // when the host's other threads may well be running.
   std::atomic<int> calls = 0;
   unsigned network_users = 0;
+  // The calls that hold the turn, the innermost one first; under the mutex.
+  HostCall* innermost = nullptr;
 };
 constinit LibraryState state;
 
@@ -45,10 +48,10 @@ platform::NamedMutex* OpenMutex() {
 void MakeExceptionRecord() { [[maybe_unused]] const volatile int uncaught = std::uncaught_exceptions(); }
 #endif
 
-bool AcquireSpellerMutex(std::chrono::steady_clock::duration* waited) {
+bool AcquireSpellerMutex(std::chrono::steady_clock::duration* waited, std::chrono::milliseconds limit) {
   platform::NamedMutex* mutex = OpenMutex();
   if (!mutex) return false;
-  const platform::WaitResult result = mutex->lock(kLongestCallWait, waited);
+  const platform::WaitResult result = mutex->lock(limit, waited);
   if (result == platform::WaitResult::abandoned) mutex->unlock();
   return result == platform::WaitResult::acquired;
 }
@@ -61,15 +64,41 @@ bool ReleaseSpellerMutex() {
 HostCall::HostCall() {
   MakeExceptionRecord();
   std::chrono::steady_clock::duration waited{};
-  if (state.calls++ >= 0 && AcquireSpellerMutex(&waited)) waits_.emplace(waited);
+  if (state.calls++ >= 0 && AcquireSpellerMutex(&waited)) {
+    waits_.emplace(waited);
+    outer_ = std::exchange(state.innermost, this);
+  }
 }
 
 HostCall::~HostCall() {
-  if (waits_) {
+  if (waits_ && !turn_lost_) {
+    state.innermost = outer_;
     waits_.reset();
     ReleaseSpellerMutex();
   }
   --state.calls;
+}
+
+bool WaitWithoutTurn(const std::function<void()>& wait) {
+  HostCall* const call = state.innermost;
+  if (!call || call->outer_) {
+    wait();
+    return true;
+  }
+  CallWaits* const waits = CallWaits::SetAside();
+  state.innermost = nullptr;
+  ReleaseSpellerMutex();
+  wait();
+  std::chrono::steady_clock::duration waited{};
+  const bool back = AcquireSpellerMutex(&waited, call->waits_->left());
+  call->waits_->Count(waited);
+  if (!back) {
+    call->turn_lost_ = true;
+    return false;
+  }
+  state.innermost = call;
+  CallWaits::PutBack(waits);
+  return true;
 }
 
 bool AddSessionRef() { return ++state.network_users == 1; }

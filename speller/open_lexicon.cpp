@@ -117,7 +117,11 @@ SpellerError OpenUserLexiconFile(SpellerSession& session, Text path, LexiconKind
     slot->user_lexicon.reset(NewUserSpeller(nullptr));
     if (!slot->user_lexicon) return SPELLER_ERR_CANNOT_READ;
   }
-  if (!ReadUdrFile(*slot)) return SPELLER_ERR_CANNOT_READ;
+  // The slot is nobody else's yet, but the session may have ended while the read waited.
+  const HeldUdrFile held = HoldUdrFile(slot->path, platform::LockedFile::Mode::read);
+  if (held.turn_lost) return SPELLER_ERR_MUTEX;
+  if (const SpellerError error = CheckSession(session.id, &session)) return error;
+  if (!held.file || !ReadUdrFile(*slot, *held.file)) return SPELLER_ERR_CANNOT_READ;
 
   info.read_only = GetLexiconAccess(*slot) != platform::Access::write;
   info.handle = NewHandle(slot);

@@ -85,16 +85,20 @@ bool is_time_to_look(int folder) {
 }  // namespace
 
 // Another change of the user's may remove a draft between its making and its locking, so the draft must
-// still have its name once it is locked.
+// still have its name once it is locked. It is known to the handler of fork before it is locked.
 std::optional<Draft> make_draft(int folder, bool lock) {
   for (int tries = 0; tries < kDraftNameTries; ++tries) {
     std::string name = draft_name();
-    Descriptor file(
+    Descriptor made(
         openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDraftMode));
-    if (!file && errno != EEXIST) return std::nullopt;
-    const std::optional identity = file ? identity_of(file.get()) : std::nullopt;
-    if (identity && (!lock || try_lock_file(file.get())) && names_file(folder, name.c_str(), *identity))
-      return Draft{ForkClosedDescriptor(std::move(file)), std::move(name), *identity};
+    if (!made && errno != EEXIST) return std::nullopt;
+    ForkClosedDescriptor file(std::move(made));
+    if (!file) continue;
+    const FileIdentity identity = file.identity();
+    const bool locked = lock && try_lock_file(file.get());
+    if ((locked || !lock) && names_file(folder, name.c_str(), identity))
+      return Draft{std::move(file), std::move(name), identity};
+    if (locked) unlock_file(file.get());
   }
   errno = EEXIST;
   return std::nullopt;

@@ -173,7 +173,8 @@ bool is_refusal(int error) { return error == EACCES || error == EPERM; }
 // file of `status`, whose permissions it takes once it is locked. Gives the new file, locked as the old was,
 // so that those waiting for the old wait for it in turn; or nothing, and then tells whether the folder
 // refused the draft or its rename, with the old file as it was.
-ForkClosedDescriptor replace_by_draft(const Entry& entry, const struct stat& status, bool lock,
+ForkClosedDescriptor replace_by_draft(const ForkClosedDescriptor& old_file, const Entry& entry,
+                                      const struct stat& status, bool lock,
                                       const std::function<bool(const ByteWriter&)>& produce, bool& refused) {
   const int folder = entry.folder.get();
   std::optional draft = make_draft(folder, lock);
@@ -185,8 +186,9 @@ ForkClosedDescriptor replace_by_draft(const Entry& entry, const struct stat& sta
   Writer writer(draft->file.get(), 0);
   // Between the test and the rename the entry may still change; but a rename replaces whatever is there,
   // and follows no link, so the bytes go nowhere but under the list's own name.
-  if (!produce(std::ref(writer)) || !copy_permissions(status, draft->file.get()) ||
-      !flush(draft->file.get()) || !names(entry, status)) {
+  // What was read and written went to our files only if their numbers still give them.
+  if (!produce(std::ref(writer)) || !old_file.is_own() || !draft->file.is_own() ||
+      !copy_permissions(status, draft->file.get()) || !flush(draft->file.get()) || !names(entry, status)) {
     return {};
   }
   if (renameat(folder, draft->name.c_str(), folder, entry.name.c_str()) != 0) {
@@ -222,8 +224,9 @@ std::optional<std::string> read_from_start(int file, std::size_t size) {
 // cover, to be put back should it not go on the disk whole. The file is cut to its new size only once that
 // is flushed, so the old bytes past it need no copy, and the memory held is bounded by what the new content
 // is. Room for a longer content is had first, so that a full disk fails the change before it begins.
-bool rewrite_in_place(int file, const Entry& entry, const struct stat& status,
+bool rewrite_in_place(const ForkClosedDescriptor& held, const Entry& entry, const struct stat& status,
                       const std::function<bool(const ByteWriter&)>& produce) {
+  const int file = held.get();
   std::string next;
   const ByteWriter collect = [&](std::string_view bytes) {
     try {
@@ -241,7 +244,7 @@ bool rewrite_in_place(int file, const Entry& entry, const struct stat& status,
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!covered) return false;
+  if (!covered || !held.is_own()) return false;
   if (next.size() > old_size &&
       fallocate(file, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(next.size())) != 0 &&
       (errno == ENOSPC || errno == EDQUOT)) {
@@ -322,14 +325,18 @@ struct LockedFile::Held {
   bool locked = false;
 
   ~Held() {
-    if (locked && file.is_open()) unlock_file(file.get());
+    if (locked && file.is_own()) unlock_file(file.get());
   }
 };
 
-std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit) {
+std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit,
+                                           Outcome* outcome) {
+  Outcome ignored = Outcome::locked;
+  Outcome& told = outcome ? *outcome : ignored;
   const std::string name = native(path);
   const FileLock kind = mode == Mode::read ? FileLock::shared : FileLock::exclusive;
   LockWait wait{.deadline = std::chrono::steady_clock::now() + limit};
+  told = Outcome::cannot_open;
   for (;;) {
     auto held = std::make_unique<Held>();
     struct stat status {};
@@ -337,7 +344,9 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
         ForkClosedDescriptor(open_regular(name, mode == Mode::read ? O_RDONLY : O_RDWR, status, held->entry));
     if (!held->file) return std::nullopt;
     const bool past_deadline = std::chrono::steady_clock::now() >= wait.deadline;
-    wait.is_replaced = [&] { return !names(held->entry, status); };
+    // The host may put a file of its own under the descriptor's number while we wait, which is then to be
+    // left alone: it is as if ours had been replaced.
+    wait.is_replaced = [&] { return !held->file.is_own() || !names(held->entry, status); };
     switch (lock_file(held->file.get(), kind, wait)) {
       case LockOutcome::locked:
         held->locked = true;
@@ -348,22 +357,30 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
         tell_of_missing_locks(
             "the file system of %s keeps no file locks; its lists are read and changed without them",
             name.c_str());
+        told = Outcome::unsupported;
         return LockedFile(std::move(held));
       case LockOutcome::busy:
+        told = Outcome::busy;
         // A reader is not held up by whoever holds the file for long: it takes the file as it stands.
         if (mode == Mode::read) return LockedFile(std::move(held));
         return std::nullopt;
       case LockOutcome::failed:
         return std::nullopt;
     }
+    if (!held->file.is_own()) {
+      held->locked = false;
+      continue;
+    }
     // A process that held the lock may have put a new file in its place, which is the one to work on. A
     // reader that finds one past its deadline reads the old one, which was whole when it was replaced.
-    if (!wait.is_replaced()) {
+    told = Outcome::locked;
+    if (names(held->entry, status)) {
       if (mode == Mode::change) remove_dead_drafts(held->entry.folder.get());
       return LockedFile(std::move(held));
     }
     if (!past_deadline) continue;
     if (mode == Mode::read) return LockedFile(std::move(held));
+    told = Outcome::busy;
     return std::nullopt;
   }
 }
@@ -395,6 +412,7 @@ std::optional<std::size_t> LockedFile::read(std::uint64_t offset, std::span<char
 }
 
 bool LockedFile::append(std::string_view bytes) const {
+  if (!held_->file.is_own()) return false;
   const int file = held_->file.get();
   const off_t old_size = lseek(file, 0, SEEK_END);
   if (old_size < 0) return false;
@@ -408,19 +426,19 @@ bool LockedFile::append(std::string_view bytes) const {
 bool LockedFile::replace(const std::function<bool(const ByteWriter&)>& produce, std::chrono::milliseconds) {
   const int file = held_->file.get();
   struct stat status {};
-  if (fstat(file, &status) != 0) return false;
+  if (fstat(file, &status) != 0 || identity_of(status) != held_->file.identity()) return false;
   bool refused = status.st_nlink > 1 || refuses_replacement(held_->entry.folder.get(), status);
   if (!refused) {
     ForkClosedDescriptor replacement =
-        replace_by_draft(held_->entry, status, held_->locked, produce, refused);
+        replace_by_draft(held_->file, held_->entry, status, held_->locked, produce, refused);
     if (replacement) {
-      if (held_->locked) unlock_file(file);
+      if (held_->locked && held_->file.is_own()) unlock_file(file);
       held_->file = std::move(replacement);
       return true;
     }
     if (!refused) return false;
   }
-  return rewrite_in_place(file, held_->entry, status, produce);
+  return rewrite_in_place(held_->file, held_->entry, status, produce);
 }
 
 std::span<const std::uint8_t> map_file(std::FILE* file, std::size_t length) {

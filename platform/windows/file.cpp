@@ -229,16 +229,21 @@ struct LockedFile::Held {
   }
 };
 
-std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit) {
+std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit,
+                                           Outcome* outcome) {
+  Outcome ignored = Outcome::locked;
+  Outcome& told = outcome ? *outcome : ignored;
   auto held = std::make_unique<Held>(to_wide(path));
   const std::wstring& name = held->name;
   const DWORD access = mode == Mode::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     bool unsupported = false;
+    bool opened = false;
     // Between tries the file stays closed, so that a replacement waiting for it can be renamed.
     held->locked = retry_until(deadline, [&] {
       held->file = open_regular(name, access);
+      opened = held->file != nullptr;
       Attempt attempt = held->file ? try_lock(held->file.get(), mode) : Attempt::failed;
       unsupported = attempt == Attempt::failed && held->file && keeps_no_locks(GetLastError());
       if (attempt == Attempt::done && is_being_replaced(final_name_of(held->file.get(), name))) {
@@ -253,9 +258,14 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
           "the file system of %ls keeps no file locks; its lists are read and changed without them",
           name.c_str());
     }
+    told = unsupported    ? Outcome::unsupported
+           : held->locked ? Outcome::locked
+           : opened       ? Outcome::busy
+                          : Outcome::cannot_open;
     // A reader is not held up by whoever holds the file for long: it takes the file as it stands.
     if (!held->locked && (unsupported || mode == Mode::read)) {
       if (!held->file) held->file = open_regular(name, access);
+      if (!held->file) told = Outcome::cannot_open;
       return held->file ? std::optional(LockedFile(std::move(held))) : std::nullopt;
     }
     if (!held->locked) return std::nullopt;
@@ -264,6 +274,7 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
     if (is_named(held->file.get(), name)) return LockedFile(std::move(held));
     if (std::chrono::steady_clock::now() >= deadline) {
       if (mode == Mode::read) return LockedFile(std::move(held));
+      told = Outcome::busy;
       return std::nullopt;
     }
     unlock(held->file.get());
