@@ -82,6 +82,10 @@ bool is_time_to_look(int folder) {
   return true;
 }
 
+void unlink_if_named(int folder, const char* name, FileIdentity file) {
+  if (names_file(folder, name, file)) unlinkat(folder, name, 0);
+}
+
 }  // namespace
 
 // Another change of the user's may remove a draft between its making and its locking, so the draft must
@@ -89,12 +93,17 @@ bool is_time_to_look(int folder) {
 std::optional<Draft> make_draft(int folder, bool lock) {
   for (int tries = 0; tries < kDraftNameTries; ++tries) {
     std::string name = draft_name();
+    const ForkWatch watch;
     Descriptor made(
         openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDraftMode));
     if (!made && errno != EEXIST) return std::nullopt;
     ForkClosedDescriptor file(std::move(made));
     if (!file) continue;
     const FileIdentity identity = file.identity();
+    if (watch.forked()) {
+      unlink_if_named(folder, name.c_str(), identity);
+      continue;
+    }
     const bool locked = lock && try_lock_file(file.get());
     if ((locked || !lock) && names_file(folder, name.c_str(), identity))
       return Draft{std::move(file), std::move(name), identity};
@@ -105,7 +114,7 @@ std::optional<Draft> make_draft(int folder, bool lock) {
 }
 
 void remove_draft(int folder, const Draft& draft) {
-  if (names_file(folder, draft.name.c_str(), draft.identity)) unlinkat(folder, draft.name.c_str(), 0);
+  unlink_if_named(folder, draft.name.c_str(), draft.identity);
 }
 
 void remove_dead_drafts(int folder) {

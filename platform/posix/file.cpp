@@ -28,6 +28,8 @@ namespace {
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 // A list holds what its user typed: theirs to share, or not.
 constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR;
+// Times that a file is opened again because the host forked while it was opened.
+constexpr int kMostReopenings = 8;
 // As many as the kernel follows in one name.
 constexpr int kMostLinks = 40;
 
@@ -259,6 +261,18 @@ bool rewrite_in_place(const ForkClosedDescriptor& held, const Entry& entry, cons
   return false;
 }
 
+bool create_under_name(int folder, const std::string& name, std::string_view bytes) {
+  const ForkClosedDescriptor file(Descriptor(
+      openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode)));
+  if (!file) return false;
+  const bool locked = try_lock_file(file.get());
+  const bool written = Writer(file.get(), 0)(bytes) && flush(file.get());
+  if (!written) unlinkat(folder, name.c_str(), 0);
+  if (locked && file.is_own()) unlock_file(file.get());
+  if (written) flush_folder(folder);
+  return written;
+}
+
 constinit SayOnce tell_of_missing_locks;
 
 }  // namespace
@@ -306,17 +320,31 @@ std::optional<std::uint64_t> file_size(std::FILE* file) {
   return status.st_size;
 }
 
+// A new file is written whole as a draft, under its lock, and linked under its name only then: nobody who
+// opens it can find it without its bytes. A file system without links has it made under its name, locked
+// before anything is written, so that a reader who opened it waits for the bytes.
 bool create_file(Path path, std::string_view bytes) {
-  Entry entry;
-  const Descriptor file =
-      open_by_trusted_links(native(path), O_WRONLY | O_CREAT | O_EXCL, kNewFileMode, entry);
-  if (!file) return false;
-  if (!Writer(file.get(), 0)(bytes) || !flush(file.get())) {
-    unlinkat(entry.folder.get(), entry.name.c_str(), 0);
-    return false;
-  }
-  flush_folder(entry.folder.get());
-  return true;
+  const std::string name = native(path);
+  const std::size_t last_separator = name.rfind('/');
+  const std::string file_name = name.substr(last_separator + 1);
+  Entry at;
+  const Descriptor folder =
+      last_separator == std::string::npos
+          ? open_folder(".")
+          : open_by_trusted_links(name.substr(0, last_separator + 1), O_PATH | O_DIRECTORY, 0, at);
+  if (!folder || file_name.empty()) return false;
+  std::optional draft = make_draft(folder.get(), true);
+  if (!draft) return false;
+  ScopeExit remove([&] { remove_draft(folder.get(), *draft); });
+  if (!Writer(draft->file.get(), 0)(bytes) || !flush(draft->file.get())) return false;
+  const bool linked = linkat(folder.get(), draft->name.c_str(), folder.get(), file_name.c_str(), 0) == 0;
+  const bool keeps_no_links = !linked && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK);
+  remove_draft(folder.get(), *draft);
+  remove.dismiss();
+  if (draft->file.is_own()) unlock_file(draft->file.get());
+  if (keeps_no_links) return create_under_name(folder.get(), file_name, bytes);
+  if (linked) flush_folder(folder.get());
+  return linked;
 }
 
 struct LockedFile::Held {
@@ -337,12 +365,16 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
   const FileLock kind = mode == Mode::read ? FileLock::shared : FileLock::exclusive;
   LockWait wait{.deadline = std::chrono::steady_clock::now() + limit};
   told = Outcome::cannot_open;
+  int reopened = 0;
   for (;;) {
     auto held = std::make_unique<Held>();
     struct stat status {};
+    const ForkWatch watch;
     held->file =
         ForkClosedDescriptor(open_regular(name, mode == Mode::read ? O_RDONLY : O_RDWR, status, held->entry));
     if (!held->file) return std::nullopt;
+    // A host that forks all the time cannot keep us from the file: the last try keeps what it opened.
+    if (watch.forked() && ++reopened < kMostReopenings) continue;
     const bool past_deadline = std::chrono::steady_clock::now() >= wait.deadline;
     // The host may put a file of its own under the descriptor's number while we wait, which is then to be
     // left alone: it is as if ours had been replaced.

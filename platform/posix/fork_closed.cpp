@@ -28,17 +28,23 @@ struct ModuleState {
   // Each open descriptor plus one, which the handler of fork turns into kClosedByFork in the child.
   std::array<std::atomic<int>, kSlots> slots{};
   std::array<KnownFile, kSlots> files{};
-  std::atomic<bool> handler_installed = false;
+  // Forks that the handlers saw begin, and end in the parent.
+  std::atomic<std::uint64_t> forks_begun = 0;
+  std::atomic<std::uint64_t> forks_ended = 0;
 };
 constinit ModuleState module;
+
+void count_begun() { ++module.forks_begun; }
+void count_ended() { ++module.forks_ended; }
 
 bool gives(int descriptor, FileIdentity file) {
   const std::optional identity = identity_of(descriptor);
   return identity && *identity == file;
 }
 
-// fstat and close are safe to call between fork and exec.
+// fstat and close are safe to call between fork and exec. In the child the fork has ended too.
 void close_in_child() {
+  count_ended();
   for (std::size_t slot = 0; slot < kSlots; ++slot) {
     if (const int held = module.slots[slot].load(); held > kFreeSlot) {
       const FileIdentity file{module.files[slot].device.load(), module.files[slot].inode.load()};
@@ -48,8 +54,13 @@ void close_in_child() {
   }
 }
 
+// Every thread waits for the first to have installed them.
+void install_handlers() {
+  [[maybe_unused]] static const int installed = pthread_atfork(count_begun, count_ended, close_in_child);
+}
+
 int take_slot(int descriptor, FileIdentity file) {
-  if (!module.handler_installed.exchange(true)) pthread_atfork(nullptr, nullptr, close_in_child);
+  install_handlers();
   for (std::size_t slot = 0; slot < kSlots; ++slot) {
     int free = kFreeSlot;
     if (!module.slots[slot].compare_exchange_strong(free, kTakenSlot)) continue;
@@ -62,6 +73,16 @@ int take_slot(int descriptor, FileIdentity file) {
 }
 
 }  // namespace
+
+// A fork whose handler had begun before the watch may yet come after it.
+ForkWatch::ForkWatch() {
+  install_handlers();
+  const std::uint64_t ended = module.forks_ended;
+  begun_ = module.forks_begun;
+  quiet_ = begun_ == ended;
+}
+
+bool ForkWatch::forked() const { return !quiet_ || module.forks_begun != begun_; }
 
 // A descriptor whose file cannot be told is closed at once: nothing could confirm it later.
 ForkClosedDescriptor::ForkClosedDescriptor(Descriptor descriptor) {

@@ -12,10 +12,26 @@
 
 #pragma once
 
+#include <cstdint>
+
 #include "platform/posix/descriptor.h"
 #include "platform/posix/names.h"
 
 namespace platform {
+
+// Whether the host may have forked, from any thread, since the watch was made. A descriptor opened after the
+// watch and asked about once it is registered: a child forked between the open and the registration has a
+// copy that no handler knows of, through which it would share whatever lock is taken afterwards, so such a
+// descriptor is closed before it is locked, and opened again.
+class ForkWatch {
+ public:
+  ForkWatch();
+  bool forked() const;
+
+ private:
+  std::uint64_t begun_;
+  bool quiet_;  // No fork was under way.
+};
 
 class ForkClosedDescriptor {
  public:
