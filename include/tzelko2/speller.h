@@ -273,10 +273,10 @@ LexiconHandle SPELLER_CALL SpellerBuiltinUdr(SpellerId id, uint32_t list);
  * are accepted too: in a modal dialog on Windows, and elsewhere on the controlling terminal. A word that is
  * there already, or a cancelled dialog, answers SPELLER_OK. Answers SPELLER_ERR_EMPTY_WORD,
  * SPELLER_ERR_WORD_TOO_LONG (SPELLER_ERR_ENTRY_TOO_LONG for 65 units in the ignore list),
- * SPELLER_ERR_LIST_FULL (also when the file holds SPELLER_MAX_ENTRIES words, as many as a read takes, without it),
- * SPELLER_ERR_WRONG_LIST for a change list, SPELLER_ERR_NO_DIALOG,
- * SPELLER_ERR_NO_NETWORKS, SPELLER_ERR_BUSY, and SPELLER_ERR_INVALID_ENTRY when the line cannot be written or
- * the file could not hold the word: one that is blank, begins with '#', or has a '|' or a line end in it. */
+ * SPELLER_ERR_LIST_FULL (also when the file holds SPELLER_MAX_ENTRIES words, as many as a read takes, without
+ * it), SPELLER_ERR_WRONG_LIST for a change list, SPELLER_ERR_NO_DIALOG, SPELLER_ERR_NO_NETWORKS,
+ * SPELLER_ERR_BUSY, and SPELLER_ERR_INVALID_ENTRY when the line cannot be written or the file could not hold
+ * the word: one that is blank, begins with '#', or has a '|' or a line end in it. */
 SpellerError SPELLER_CALL SpellerAddUdr(SpellerId id, LexiconHandle lexicon, const SpellerChar* word);
 
 /* Adds a word and its replacement to SPELLER_LIST_CHANGE_ONCE or SPELLER_LIST_CHANGE_ALWAYS; in the latter
