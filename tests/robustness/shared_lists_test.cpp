@@ -271,6 +271,49 @@ TEST(SharedLists, AnotherUsersLockOnAListHoldsUpNoOtherCallOfTheUsersProcesses) 
   EXPECT_EQ(host.ListedWords(), WordSet{u"zizare"});
 }
 
+// While a change waits for another's lock, the host's other threads have their turns, and may close the list
+// or end the session that the change was given; it finds that out once it has its turn again.
+TEST(SharedLists, AChangeThatWaitedFindsWhatTheOtherCallsClosedMeanwhile) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* closed;
+    SpellerError (*close)(const LinkedHost& host);
+    SpellerError answer;
+  };
+  const Case cases[] = {
+      {"the list", [](const LinkedHost& host) { return SpellerCloseLex(host.id, host.dictionary(), 0); },
+       SPELLER_ERR_INVALID_LEXICON},
+      {"the session", [](const LinkedHost& host) { return SpellerTerminate(host.id, 0); },
+       SPELLER_ERR_INVALID_ID},
+  };
+  for (const auto& [closed, close, answer] : cases) {
+    SCOPED_TRACE(closed);
+    const Files files;
+    LinkedHost host(files);
+    const Signal held;
+    const Signal closed_it;
+    const int holder = StartChild([&] {
+      const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+      const bool taken = file >= 0 && flock(file, LOCK_EX) == 0;
+      held.Give();
+      return taken && closed_it.Wait();
+    });
+    ASSERT_TRUE(held.Wait());
+    std::thread hosts_thread([&] {
+      std::this_thread::sleep_for(200ms);
+      const auto start = steady_clock::now();
+      EXPECT_EQ(close(host), SPELLER_OK);
+      EXPECT_LT(steady_clock::now() - start, 100ms) << "the close waited for the change";
+      closed_it.Give();
+    });
+    EXPECT_EQ(SpellerDelUdr(host.id, host.dictionary(), u"zizare"), answer);
+    hosts_thread.join();
+    EXPECT_EQ(WaitFor(holder), 0);
+    EXPECT_EQ(files.DictionaryBytes(), kListBytes);
+    if (answer == SPELLER_ERR_INVALID_ID) host.id = 0;
+  }
+}
+
 // The number of a descriptor of ours that gives the file, once one does.
 std::optional<int> DescriptorOf(const fs::path& file, steady_clock::duration patience) {
   struct stat wanted {};
