@@ -81,7 +81,7 @@ SpellerError CloseLex(SpellerSession& session, LexiconHandle handle) {
 SpellerError OpenMainLexicon(SpellerSession& session, Text path, std::uint16_t language,
                              LexiconHandle& handle) {
   const BusyMark busy(session);
-  if (!busy) return SPELLER_ERR_BUSY;
+  if (const SpellerError error = busy.answer()) return error;
   if (const Locked<LexiconSlot> open = LockHandle<LexiconSlot>(session.main_lexicon)) {
     if (CompareWords(path, open->path) != 0) return SPELLER_ERR_MAIN_LEXICON;
     handle = session.main_lexicon;

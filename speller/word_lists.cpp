@@ -80,7 +80,7 @@ LexiconHandle BuiltinUdr(const SpellerSession& session, std::uint32_t list) {
 
 SpellerError AddUdr(SpellerSession& session, LexiconHandle handle, const char16_t* host_word) {
   const BusyMark busy(session);
-  if (!busy) return SPELLER_ERR_BUSY;
+  if (const SpellerError error = busy.answer()) return error;
   std::u16string word = ReadHostString(host_word, kLongestWordRead);
   if (word.empty()) return SPELLER_ERR_EMPTY_WORD;
   if (word.size() > kLongestWordRead) return SPELLER_ERR_WORD_TOO_LONG;
