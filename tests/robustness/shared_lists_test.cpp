@@ -314,6 +314,40 @@ TEST(SharedLists, AChangeThatWaitedFindsWhatTheOtherCallsClosedMeanwhile) {
   }
 }
 
+// A second word added to a session whose add waits for another's lock meets the busy mark, and waits for it
+// without the turn too.
+TEST(SharedLists, AnAddThatMeetsTheMarkOfAWaitingAddWaitsWithoutTheTurn) {
+  using namespace std::chrono_literals;
+  const Files files;
+  LinkedHost host(files);
+  const Signal held;
+  const Signal done;
+  const int holder = StartChild([&] {
+    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+    const bool taken = file >= 0 && flock(file, LOCK_EX) == 0;
+    held.Give();
+    return taken && done.Wait();
+  });
+  ASSERT_TRUE(held.Wait());
+  std::thread waiting_add(
+      [&] { EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"ipurtargi"), SPELLER_OK); });
+  std::this_thread::sleep_for(100ms);
+  std::thread second_add([&] {
+    const LexiconHandle ignored = SpellerBuiltinUdr(host.id, SPELLER_LIST_IGNORE_ALWAYS);
+    EXPECT_EQ(SpellerAddUdr(host.id, ignored, u"beste"), SPELLER_ERR_BUSY);
+  });
+  std::this_thread::sleep_for(300ms);
+  SpellerVersionRecord version{};
+  const auto start = steady_clock::now();
+  EXPECT_EQ(SpellerVersion(&version), SPELLER_OK);
+  EXPECT_LT(steady_clock::now() - start, 100ms) << "a call waited for the busy mark";
+  second_add.join();
+  done.Give();
+  waiting_add.join();
+  EXPECT_EQ(WaitFor(holder), 0);
+  EXPECT_EQ(files.WordsInDictionary(), (WordSet{u"ipurtargi", u"zizare"}));
+}
+
 // The number of a descriptor of ours that gives the file, once one does.
 std::optional<int> DescriptorOf(const fs::path& file, steady_clock::duration patience) {
   struct stat wanted {};
