@@ -94,10 +94,10 @@ bool create_file(Path path, std::string_view bytes) {
   const std::size_t last_separator = name.rfind('/');
   const std::string file_name = name.substr(last_separator + 1);
   Entry at;
-  const Descriptor folder =
-      last_separator == std::string::npos
-          ? open_folder(".")
-          : open_by_trusted_links(name.substr(0, last_separator + 1), O_PATH | O_DIRECTORY, 0, at);
+  const OwnDescriptor folder = last_separator == std::string::npos
+                                   ? open_folder(".")
+                                   : OwnDescriptor(open_by_trusted_links(name.substr(0, last_separator + 1),
+                                                                         O_PATH | O_DIRECTORY, 0, at));
   if (!folder || file_name.empty()) return false;
   std::optional draft = make_draft(folder.get(), true);
   if (!draft) return false;

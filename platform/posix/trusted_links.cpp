@@ -62,7 +62,7 @@ Descriptor open_by_trusted_links(const std::string& path, int flags, mode_t mode
       }
       // With O_PATH, O_NOFOLLOW opens the link itself.
       if (file) errno = ELOOP;
-    } else if (Descriptor below(openat(folder, name.c_str(), kFolderFlags)); below) {
+    } else if (OwnDescriptor below(Descriptor(openat(folder, name.c_str(), kFolderFlags))); below) {
       entry.folder = std::move(below);
       continue;
     }
@@ -88,7 +88,7 @@ Descriptor open_by_trusted_links(const std::string& path, int flags, mode_t mode
 
 std::string native(Path path) { return to_utf8(path).value_or(""); }
 
-Descriptor open_folder(const char* path) { return Descriptor(open(path, kFolderFlags)); }
+OwnDescriptor open_folder(const char* path) { return OwnDescriptor(Descriptor(open(path, kFolderFlags))); }
 
 bool names(const Entry& entry, const struct stat& file) {
   return names_file(entry.folder.get(), entry.name.c_str(), identity_of(file));

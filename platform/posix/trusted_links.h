@@ -13,6 +13,7 @@
 
 #include "platform/file.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/own_descriptor.h"
 
 namespace platform {
 
@@ -21,7 +22,7 @@ std::string native(Path path);
 
 // Where the name of an open file was found: its folder, open, and the name in it.
 struct Entry {
-  Descriptor folder{-1};
+  OwnDescriptor folder;
   std::string name;
 };
 
@@ -29,7 +30,7 @@ struct Entry {
 // Fails, with errno set, where the kernel would fail, and at a link not to follow.
 Descriptor open_by_trusted_links(const std::string& path, int flags, mode_t mode, Entry& entry);
 
-Descriptor open_folder(const char* path);
+OwnDescriptor open_folder(const char* path);
 
 // Whether the entry's name still gives the file of `file`, and not a link or another file.
 bool names(const Entry& entry, const struct stat& file);
