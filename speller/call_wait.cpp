@@ -14,12 +14,14 @@ constinit std::atomic<CallWaits*> current = nullptr;
 
 }  // namespace
 
+// The mutex orders what its holders do, so the loads and stores need no order of their own.
 CallWaits::CallWaits(std::chrono::steady_clock::duration waited_for_turn)
-    : outer_(current.exchange(this)), waited_(waited_for_turn) {}
+    : outer_(current.load(std::memory_order_relaxed)), waited_(waited_for_turn) {
+  current.store(this, std::memory_order_relaxed);
+}
 
 CallWaits::~CallWaits() {
-  CallWaits* self = this;
-  current.compare_exchange_strong(self, outer_);
+  if (current.load(std::memory_order_relaxed) == this) current.store(outer_, std::memory_order_relaxed);
 }
 
 std::chrono::milliseconds CallWaits::left() const {
@@ -27,12 +29,14 @@ std::chrono::milliseconds CallWaits::left() const {
   return std::max(left, std::chrono::milliseconds(0));
 }
 
-CallWaits* CallWaits::SetAside() { return current.exchange(nullptr); }
+CallWaits* CallWaits::SetAside() { return current.exchange(nullptr, std::memory_order_relaxed); }
 
-void CallWaits::PutBack(CallWaits* waits) { current = waits; }
+void CallWaits::PutBack(CallWaits* waits) { current.store(waits, std::memory_order_relaxed); }
 
 CallWait::CallWait(std::chrono::milliseconds wanted)
-    : waits_(current), start_(std::chrono::steady_clock::now()), limit_(wanted) {
+    : waits_(current.load(std::memory_order_relaxed)),
+      start_(std::chrono::steady_clock::now()),
+      limit_(wanted) {
   if (waits_) limit_ = std::min(waits_->left(), wanted);
 }
 
