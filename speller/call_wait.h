@@ -23,6 +23,11 @@ class CallWaits {
   std::chrono::milliseconds left() const;
   void Count(std::chrono::steady_clock::duration waited) { waited_ += waited; }
 
+  // Whether the call was made from inside another.
+  bool is_inner() const { return outer_ != nullptr; }
+  // Set by a call that gave its turn back and could not have it again.
+  bool turn_lost = false;
+
   // While a call gives its turn back, the calls that run meanwhile are none of its own: it takes its count
   // with it, and puts it back once it has the turn again. Both under the mutex.
   static CallWaits* SetAside();

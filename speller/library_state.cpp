@@ -3,7 +3,6 @@
 #include <atomic>
 #include <exception>
 #include <limits>
-#include <utility>
 
 #include "engine/lexicons.h"
 #include "platform/named_mutex.h"
@@ -21,8 +20,6 @@ struct LibraryState {
   // when the host's other threads may well be running.
   std::atomic<int> calls = 0;
   unsigned network_users = 0;
-  // The calls that hold the turn, the innermost one first; under the mutex.
-  HostCall* innermost = nullptr;
 };
 constinit LibraryState state;
 
@@ -64,41 +61,33 @@ bool ReleaseSpellerMutex() {
 HostCall::HostCall() {
   MakeExceptionRecord();
   std::chrono::steady_clock::duration waited{};
-  if (state.calls++ >= 0 && AcquireSpellerMutex(&waited)) {
-    waits_.emplace(waited);
-    outer_ = std::exchange(state.innermost, this);
-  }
+  if (state.calls++ >= 0 && AcquireSpellerMutex(&waited)) waits_.emplace(waited);
 }
 
 HostCall::~HostCall() {
-  if (waits_ && !turn_lost_) {
-    state.innermost = outer_;
+  if (waits_) {
+    const bool has_turn = !waits_->turn_lost;
     waits_.reset();
-    ReleaseSpellerMutex();
+    if (has_turn) ReleaseSpellerMutex();
   }
   --state.calls;
 }
 
 bool WaitWithoutTurn(const std::function<void()>& wait) {
-  HostCall* const call = state.innermost;
-  if (!call || call->outer_) {
+  CallWaits* const waits = CallWaits::SetAside();
+  if (!waits || waits->is_inner()) {
+    CallWaits::PutBack(waits);
     wait();
     return true;
   }
-  CallWaits* const waits = CallWaits::SetAside();
-  state.innermost = nullptr;
   ReleaseSpellerMutex();
   wait();
   std::chrono::steady_clock::duration waited{};
-  const bool back = AcquireSpellerMutex(&waited, call->waits_->left());
-  call->waits_->Count(waited);
-  if (!back) {
-    call->turn_lost_ = true;
-    return false;
-  }
-  state.innermost = call;
-  CallWaits::PutBack(waits);
-  return true;
+  const bool back = AcquireSpellerMutex(&waited, waits->left());
+  waits->Count(waited);
+  waits->turn_lost = !back;
+  if (back) CallWaits::PutBack(waits);
+  return back;
 }
 
 bool AddSessionRef() { return ++state.network_users == 1; }

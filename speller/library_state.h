@@ -27,11 +27,7 @@ class HostCall {
   bool has_turn() const { return waits_.has_value(); }
 
  private:
-  friend bool WaitWithoutTurn(const std::function<void()>& wait);
-
   std::optional<CallWaits> waits_;
-  HostCall* outer_ = nullptr;
-  bool turn_lost_ = false;
 };
 
 // Runs `wait`, for what another process holds, without the caller's turn: the other calls of the user's
