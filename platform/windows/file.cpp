@@ -239,11 +239,10 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     bool unsupported = false;
-    bool opened = false;
+    Attempt last = Attempt::failed;
     // Between tries the file stays closed, so that a replacement waiting for it can be renamed.
     held->locked = retry_until(deadline, [&] {
       held->file = open_regular(name, access);
-      opened = held->file != nullptr;
       Attempt attempt = held->file ? try_lock(held->file.get(), mode) : Attempt::failed;
       unsupported = attempt == Attempt::failed && held->file && keeps_no_locks(GetLastError());
       if (attempt == Attempt::done && is_being_replaced(final_name_of(held->file.get(), name))) {
@@ -251,17 +250,17 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
         attempt = Attempt::busy;
       }
       if (attempt != Attempt::done && !unsupported) held->file.reset();
-      return attempt;
+      return last = attempt;
     });
     if (unsupported) {
       tell_of_missing_locks(
           "the file system of %ls keeps no file locks; its lists are read and changed without them",
           name.c_str());
     }
-    told = unsupported    ? Outcome::unsupported
-           : held->locked ? Outcome::locked
-           : opened       ? Outcome::busy
-                          : Outcome::cannot_open;
+    told = unsupported             ? Outcome::unsupported
+           : held->locked          ? Outcome::locked
+           : last == Attempt::busy ? Outcome::busy
+                                   : Outcome::cannot_open;
     // A reader is not held up by whoever holds the file for long: it takes the file as it stands.
     if (!held->locked && (unsupported || mode == Mode::read)) {
       if (!held->file) held->file = open_regular(name, access);
