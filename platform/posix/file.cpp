@@ -100,6 +100,8 @@ bool create_file(Path path, std::string_view bytes) {
                                                                          O_PATH | O_DIRECTORY, 0, at));
   if (!folder || file_name.empty()) return false;
   std::optional draft = make_draft(folder.get(), true);
+  // Where the file system keeps no locks, none can be had.
+  if (!draft && errno == EEXIST) draft = make_draft(folder.get(), false);
   if (!draft) return false;
   ScopeExit remove([&] { remove_draft(folder.get(), *draft); });
   if (!Writer(draft->file.get(), 0)(bytes) || !flush(draft->file.get())) return false;

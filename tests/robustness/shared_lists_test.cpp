@@ -76,6 +76,12 @@ TEST(SharedLists, WhereTheFileSystemKeepsNoLocksTheyAreChangedWithoutAndThatIsSa
       EXPECT_EQ(change.make(host, host.dictionary()), SPELLER_OK) << change.name;
     EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"ipurtargi"), SPELLER_OK);
     EXPECT_EQ(files.WordsInDictionary(), WordSet{u"ipurtargi"});
+    const std::u16string made = (files.folder / "new.dic").u16string();
+    const LexOpenRecord open{made.c_str(), true, SPELLER_LEXICON_EXCLUSION, SPELLER_LANGUAGE_BASQUE};
+    LexInfoRecord info{};
+    EXPECT_EQ(SpellerOpenLex(host.id, &open, &info), SPELLER_OK) << "a new list";
+    EXPECT_EQ(SpellerAddUdr(host.id, info.handle, u"beste"), SPELLER_OK);
+    EXPECT_EQ(ReadFile(files.folder / "new.dic"), "\xFF\xFE" + std::string("b\0e\0s\0t\0e\0\r\0\n\0", 14));
   }
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_THAT(said, testing::HasSubstr("keeps no file locks"));
