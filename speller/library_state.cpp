@@ -75,12 +75,12 @@ HostCall::~HostCall() {
 
 bool WaitWithoutTurn(const std::function<void()>& wait) {
   CallWaits* const waits = CallWaits::SetAside();
-  if (!waits || waits->is_inner()) {
+  // Work that counts its waits without having taken the turn has none to give back.
+  if (!waits || waits->is_inner() || !ReleaseSpellerMutex()) {
     CallWaits::PutBack(waits);
     wait();
     return true;
   }
-  ReleaseSpellerMutex();
   wait();
   std::chrono::steady_clock::duration waited{};
   const bool back = AcquireSpellerMutex(&waited, waits->left());
