@@ -76,6 +76,14 @@ class LockedFile {
  public:
   enum class Mode { read, change };
 
+  // How an open went.
+  enum class Outcome {
+    locked,
+    busy,         // Others held the lock until the limit, or kept replacing the file.
+    unsupported,  // The file system keeps no locks.
+    cannot_open,  // The file is not there, is no regular file, or may not be opened so.
+  };
+
   // Waits for the lock up to `limit`. The file held is the one the path names: if another process replaced
   // it during the wait, the new one is held in its place. Returns null when the file cannot be opened, and
   // for a change also when the lock could not be had in time, or another process keeps replacing the file.
@@ -84,10 +92,13 @@ class LockedFile {
   // the file replaced when its time is up keeps the old file, locked: it was whole when it was replaced, and
   // the new one may not be yet. A change needs write access.
   //
+  // `outcome`, when given, tells how it went; a read that is given the file unlocked tells why.
+  //
   // On POSIX a change, once it holds the file, removes the drafts that killed rewrites left in its folder
   // (see replace), and a child that the host forks without exec closes its copy of the descriptor, so that
   // the lock dies with the process that took it.
-  static std::optional<LockedFile> open(Path path, Mode mode, std::chrono::milliseconds limit);
+  static std::optional<LockedFile> open(Path path, Mode mode, std::chrono::milliseconds limit,
+                                        Outcome* outcome = nullptr);
 
   LockedFile(LockedFile&& other) noexcept;
   LockedFile& operator=(LockedFile&&) = delete;

@@ -21,14 +21,27 @@ class CallWaits {
   CallWaits& operator=(const CallWaits&) = delete;
   ~CallWaits();
 
- private:
-  friend class CallWait;
+  // What the call may still wait.
+  std::chrono::milliseconds left() const;
+  void Count(std::chrono::steady_clock::duration waited) { waited_ += waited; }
 
+  // Whether the call was made from inside another.
+  bool is_inner() const { return outer_ != nullptr; }
+  // Set by a call that gave its turn back and could not have it again.
+  bool turn_lost = false;
+
+  // While a call gives its turn back, the calls that run meanwhile are none of its own: it takes its count
+  // with it, and puts it back once it has the turn again. Both under the mutex.
+  static CallWaits* SetAside();
+  static void PutBack(CallWaits* waits);
+
+ private:
   CallWaits* outer_;
   std::chrono::steady_clock::duration waited_;
 };
 
-// One wait of at most `wanted`, and of no more than the call in progress has left; counted when it ends.
+// One wait of at most `wanted`, and of no more than the call in progress has left; counted when it ends, for
+// the call that made it, even when the call has given its turn back meanwhile.
 class CallWait {
  public:
   explicit CallWait(std::chrono::milliseconds wanted);
@@ -39,6 +52,7 @@ class CallWait {
   std::chrono::milliseconds limit() const { return limit_; }
 
  private:
+  CallWaits* waits_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::milliseconds limit_;
 };

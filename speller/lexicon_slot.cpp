@@ -1,6 +1,10 @@
 #include "speller/lexicon_slot.h"
 
+#include <algorithm>
+
+#include "engine/notation.h"
 #include "platform/encoding.h"
+#include "speller/dictionary_text.h"
 
 namespace speller {
 namespace {
@@ -99,6 +103,19 @@ SpellerError RemoveFromUserLexicon(LexiconSlot& slot, Text word, WordType type) 
       break;
   }
   return SPELLER_OK;
+}
+
+bool SharesEngineKey(const LexiconSlot& slot, const ListEntry& entry) {
+  const auto key_of = [](const ListEntry& of) {
+    std::string key(NotationSize(of.word.size()), '\0');
+    const bool mark_final_r = TypeOfTag(of.tag) != WordType::kOther;
+    return std::string(ToLexiconNotation(key, platform::to_windows_1252(of.word).bytes, mark_final_r));
+  };
+  const std::string key = key_of(entry);
+  return std::ranges::any_of(slot.entries, [&](const ListEntry& other) {
+    return &other != &entry && TypeOfTag(other.tag) == TypeOfTag(entry.tag) &&
+           HasOnlyPlainLetters(other.word) && key_of(other) == key;
+  });
 }
 
 SpellerStatus ExportWordList(const LexiconSlot& slot, std::size_t start, std::size_t size, Match match,

@@ -70,6 +70,9 @@ bool HasOnlyPlainLetters(Text word);
 SpellerError AddToUserLexicon(LexiconSlot& slot, Text word, WordType type);
 // WordType::kUnknown tries each type in turn. Needs no memory.
 SpellerError RemoveFromUserLexicon(LexiconSlot& slot, Text word, WordType type);
+// Whether another entry of the list, of the same type, gives the engine the same key as this one: words that
+// differ only in their dots have one key between them, which stays while either does.
+bool SharesEngineKey(const LexiconSlot& slot, const ListEntry& entry);
 
 // Terminated strings, and one more terminator.
 struct StringList {

@@ -45,10 +45,10 @@ platform::NamedMutex* OpenMutex() {
 void MakeExceptionRecord() { [[maybe_unused]] const volatile int uncaught = std::uncaught_exceptions(); }
 #endif
 
-bool AcquireSpellerMutex(std::chrono::steady_clock::duration* waited) {
+bool AcquireSpellerMutex(std::chrono::steady_clock::duration* waited, std::chrono::milliseconds limit) {
   platform::NamedMutex* mutex = OpenMutex();
   if (!mutex) return false;
-  const platform::WaitResult result = mutex->lock(kLongestCallWait, waited);
+  const platform::WaitResult result = mutex->lock(limit, waited);
   if (result == platform::WaitResult::abandoned) mutex->unlock();
   return result == platform::WaitResult::acquired;
 }
@@ -66,10 +66,28 @@ HostCall::HostCall() {
 
 HostCall::~HostCall() {
   if (waits_) {
+    const bool has_turn = !waits_->turn_lost;
     waits_.reset();
-    ReleaseSpellerMutex();
+    if (has_turn) ReleaseSpellerMutex();
   }
   --state.calls;
+}
+
+bool WaitWithoutTurn(const std::function<void()>& wait) {
+  CallWaits* const waits = CallWaits::SetAside();
+  // Work that counts its waits without having taken the turn has none to give back.
+  if (!waits || waits->is_inner() || !ReleaseSpellerMutex()) {
+    CallWaits::PutBack(waits);
+    wait();
+    return true;
+  }
+  wait();
+  std::chrono::steady_clock::duration waited{};
+  const bool back = AcquireSpellerMutex(&waited, waits->left());
+  waits->Count(waited);
+  waits->turn_lost = !back;
+  if (back) CallWaits::PutBack(waits);
+  return back;
 }
 
 bool AddSessionRef() { return ++state.network_users == 1; }

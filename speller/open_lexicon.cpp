@@ -81,7 +81,7 @@ SpellerError CloseLex(SpellerSession& session, LexiconHandle handle) {
 SpellerError OpenMainLexicon(SpellerSession& session, Text path, std::uint16_t language,
                              LexiconHandle& handle) {
   const BusyMark busy(session);
-  if (!busy) return SPELLER_ERR_BUSY;
+  if (const SpellerError error = busy.answer()) return error;
   if (const Locked<LexiconSlot> open = LockHandle<LexiconSlot>(session.main_lexicon)) {
     if (CompareWords(path, open->path) != 0) return SPELLER_ERR_MAIN_LEXICON;
     handle = session.main_lexicon;
@@ -117,7 +117,11 @@ SpellerError OpenUserLexiconFile(SpellerSession& session, Text path, LexiconKind
     slot->user_lexicon.reset(NewUserSpeller(nullptr));
     if (!slot->user_lexicon) return SPELLER_ERR_CANNOT_READ;
   }
-  if (!ReadUdrFile(*slot)) return SPELLER_ERR_CANNOT_READ;
+  // The slot is nobody else's yet, but the session may have ended while the read waited.
+  const HeldUdrFile held = HoldUdrFile(slot->path, platform::LockedFile::Mode::read);
+  if (held.turn_lost) return SPELLER_ERR_MUTEX;
+  if (const SpellerError error = CheckSession(session.id, &session)) return error;
+  if (!held.file || !ReadUdrFile(*slot, *held.file)) return SPELLER_ERR_CANNOT_READ;
 
   info.read_only = GetLexiconAccess(*slot) != platform::Access::write;
   info.handle = NewHandle(slot);

@@ -24,12 +24,19 @@ SpellerError CheckSession(SpellerId id, const SpellerSession* session) {
 }
 
 BusyMark::BusyMark(SpellerSession& session) : session_(session) {
-  if (session.busy) platform::sleep_for(kBusyWait);
-  set_ = !std::exchange(session.busy, true);
+  if (session.busy) {
+    if (!WaitWithoutTurn([] { platform::sleep_for(kBusyWait); })) {
+      answer_ = SPELLER_ERR_MUTEX;
+      return;
+    }
+    answer_ = CheckSession(session.id, &session);
+    if (answer_ != SPELLER_OK) return;
+  }
+  if (std::exchange(session.busy, true)) answer_ = SPELLER_ERR_BUSY;
 }
 
 BusyMark::~BusyMark() {
-  if (set_) session_.busy = false;
+  if (answer_ == SPELLER_OK) session_.busy = false;
 }
 
 void CloseLexiconSlot(SpellerSession& session, LexiconHandle handle) {

@@ -38,8 +38,9 @@ constexpr bool IsOptionalHyphenInText(char16_t c) { return IsOptionalHyphen(c) +
 // Whether the id still names the session.
 SpellerError CheckSession(SpellerId id, const SpellerSession* session);
 
-// Sets the session's busy mark for a scope. When a call that this one interrupts has set it, waits a while
-// and fails.
+// Sets the session's busy mark for a scope. When another call has set it, waits a while and fails: one that
+// this one interrupts waits with its turn, and another thread's, which may itself be waiting for a lock of
+// another process's, waits without it, and then finds out whether the session is still there.
 class BusyMark {
  public:
   explicit BusyMark(SpellerSession& session);
@@ -47,11 +48,12 @@ class BusyMark {
   BusyMark& operator=(const BusyMark&) = delete;
   ~BusyMark();
 
-  explicit operator bool() const { return set_; }
+  // SPELLER_OK once the mark is set; else SPELLER_ERR_BUSY, or what the wait without the turn gave.
+  SpellerError answer() const { return answer_; }
 
  private:
   SpellerSession& session_;
-  bool set_;
+  SpellerError answer_ = SPELLER_OK;
 };
 
 // Frees a slot, and forgets it where the session knows it.

@@ -31,6 +31,30 @@ SpellerError PrepareChangeOfFile(const LexiconSlot& slot, std::u16string& word) 
   return word.size() > kLongestWord ? SPELLER_ERR_WORD_TOO_LONG : SPELLER_OK;
 }
 
+// Holds the list's file for a change. When somebody else holds it, the wait gives the turn back, and the
+// calls that ran meanwhile may have ended the session or closed the list.
+SpellerError HoldForChange(const SpellerSession& session, LexiconHandle handle, const LexiconSlot& slot,
+                           std::optional<platform::LockedFile>& file) {
+  HeldUdrFile held = HoldUdrFile(slot.path, platform::LockedFile::Mode::change);
+  if (held.turn_lost) return SPELLER_ERR_MUTEX;
+  if (held.turn_given_back) {
+    if (const SpellerError error = CheckSession(session.id, &session)) return error;
+    if (LockHandle<LexiconSlot>(handle).get() != &slot) return SPELLER_ERR_INVALID_LEXICON;
+  }
+  if (!held.file) return SPELLER_ERR_FILE_ACCESS;
+  file.emplace(std::move(*held.file));
+  return SPELLER_OK;
+}
+
+SpellerError AddToFile(const SpellerSession& session, LexiconHandle handle, LexiconSlot& slot, Text word,
+                       WordType type) {
+  // A word that the list has already changes nothing, and waits for nobody.
+  if (FindListEntry(slot, AsStored(WithoutTrailingBlanks(word), type), Match::kWholeWord)) return SPELLER_OK;
+  std::optional<platform::LockedFile> file;
+  if (const SpellerError error = HoldForChange(session, handle, slot, file)) return error;
+  return AddUdrWord(slot, *file, word, type);
+}
+
 SpellerError InsertWord(LexiconSlot& slot, std::u16string word) {
   const SpellerError result = InsertListEntry(slot, {std::move(word)});
   if (result == kDuplicateEntry) return SPELLER_OK;
@@ -45,7 +69,7 @@ SpellerError AskForTypeAndAdd(SpellerSession& session, LexiconHandle handle, Lex
   // meantime.
   if (const SpellerError error = CheckSession(session.id, &session)) return error;
   if (IsInvalidLexiconSlot(handle)) return SPELLER_ERR_INVALID_LEXICON;
-  return AddUdrWord(slot, word, kTypeChoices[record.type_index].type);
+  return AddToFile(session, handle, slot, word, kTypeChoices[record.type_index].type);
 }
 
 }  // namespace
@@ -56,7 +80,7 @@ LexiconHandle BuiltinUdr(const SpellerSession& session, std::uint32_t list) {
 
 SpellerError AddUdr(SpellerSession& session, LexiconHandle handle, const char16_t* host_word) {
   const BusyMark busy(session);
-  if (!busy) return SPELLER_ERR_BUSY;
+  if (const SpellerError error = busy.answer()) return error;
   std::u16string word = ReadHostString(host_word, kLongestWordRead);
   if (word.empty()) return SPELLER_ERR_EMPTY_WORD;
   if (word.size() > kLongestWordRead) return SPELLER_ERR_WORD_TOO_LONG;
@@ -71,7 +95,8 @@ SpellerError AddUdr(SpellerSession& session, LexiconHandle handle, const char16_
   }
   if (const SpellerError error = PrepareChangeOfFile(*slot, word)) return error;
   if (!CanBeStored(word)) return SPELLER_ERR_INVALID_ENTRY;
-  if (slot->kind == LexiconKind::kExclusionList) return AddUdrWord(*slot, word, WordType::kUnknown);
+  if (slot->kind == LexiconKind::kExclusionList)
+    return AddToFile(session, handle, *slot, word, WordType::kUnknown);
   return AskForTypeAndAdd(session, handle, *slot, word);
 }
 
@@ -100,20 +125,25 @@ SpellerError DelUdr(SpellerSession& session, LexiconHandle handle, const char16_
   if (!slot) return SPELLER_ERR_INVALID_LEXICON;
 
   if (session.IsBuiltInList(handle)) {
-    DeleteUdrWord(*slot, word);
+    DeleteUdrWord(*slot, nullptr, word);
     return SPELLER_OK;
   }
   if (const SpellerError error = PrepareChangeOfFile(*slot, word)) return error;
-  return DeleteUdrWord(*slot, word);
+  std::optional<platform::LockedFile> file;
+  if (const SpellerError error = HoldForChange(session, handle, *slot, file)) return error;
+  return DeleteUdrWord(*slot, &*file, word);
 }
 
 SpellerError ClearUdr(SpellerSession& session, LexiconHandle handle) {
   const Locked<LexiconSlot> slot = FindWordList(handle);
   if (!slot) return SPELLER_ERR_INVALID_LEXICON;
-  if (!session.IsBuiltInList(handle)) {
-    if (const SpellerError error = CheckWritable(*slot)) return error;
-  }
-  return ClearUdrSlot(*slot);
+  if (session.IsBuiltInList(handle)) return ClearUdrSlot(*slot, nullptr);
+  if (const SpellerError error = CheckWritable(*slot)) return error;
+  std::optional<platform::LockedFile> file;
+  const SpellerError held = HoldForChange(session, handle, *slot, file);
+  if (held == SPELLER_ERR_FILE_ACCESS) return SPELLER_ERR_CANNOT_CLEAR;
+  if (held != SPELLER_OK) return held;
+  return ClearUdrSlot(*slot, &*file);
 }
 
 SpellerError GetSizeUdr(LexiconHandle handle, std::uint32_t* count) {

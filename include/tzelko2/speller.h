@@ -258,7 +258,11 @@ SpellerError SPELLER_CALL SpellerCheck(SpellerId id, uint32_t command, const Che
  * no file. Words that differ only in the case of A to Z are the same entry. A change to a list with a file is
  * on the disk when the call answers SPELLER_OK; after any other answer both are as they were. The functions
  * that take a handle answer SPELLER_ERR_INVALID_LEXICON when it is not a word list, and those that change a
- * file answer SPELLER_ERR_READ_ONLY or SPELLER_ERR_FILE_ACCESS when they may not. */
+ * file answer SPELLER_ERR_READ_ONLY or SPELLER_ERR_FILE_ACCESS when they may not. A change waits up to 10
+ * seconds for another process's lock on the file without holding its turn, so that the user's other calls go
+ * on meanwhile; when the wait runs out it answers SPELLER_ERR_FILE_ACCESS (SpellerClearUdr:
+ * SPELLER_ERR_CANNOT_CLEAR), and when the session was ended or the list closed meanwhile,
+ * SPELLER_ERR_INVALID_ID or SPELLER_ERR_INVALID_LEXICON. */
 
 enum { SPELLER_LIST_CHANGE_ONCE = 0, SPELLER_LIST_CHANGE_ALWAYS = 1, SPELLER_LIST_IGNORE_ALWAYS = 2 };
 
@@ -269,9 +273,10 @@ LexiconHandle SPELLER_CALL SpellerBuiltinUdr(SpellerId id, uint32_t list);
  * are accepted too: in a modal dialog on Windows, and elsewhere on the controlling terminal. A word that is
  * there already, or a cancelled dialog, answers SPELLER_OK. Answers SPELLER_ERR_EMPTY_WORD,
  * SPELLER_ERR_WORD_TOO_LONG (SPELLER_ERR_ENTRY_TOO_LONG for 65 units in the ignore list),
- * SPELLER_ERR_LIST_FULL, SPELLER_ERR_WRONG_LIST for a change list, SPELLER_ERR_NO_DIALOG,
- * SPELLER_ERR_NO_NETWORKS, SPELLER_ERR_BUSY, and SPELLER_ERR_INVALID_ENTRY when the line cannot be written or
- * the file could not hold the word: one that is blank, begins with '#', or has a '|' or a line end in it. */
+ * SPELLER_ERR_LIST_FULL (also when the file holds SPELLER_MAX_ENTRIES words, as many as a read takes, without
+ * it), SPELLER_ERR_WRONG_LIST for a change list, SPELLER_ERR_NO_DIALOG, SPELLER_ERR_NO_NETWORKS,
+ * SPELLER_ERR_BUSY, and SPELLER_ERR_INVALID_ENTRY when the line cannot be written or the file could not hold
+ * the word: one that is blank, begins with '#', or has a '|' or a line end in it. */
 SpellerError SPELLER_CALL SpellerAddUdr(SpellerId id, LexiconHandle lexicon, const SpellerChar* word);
 
 /* Adds a word and its replacement to SPELLER_LIST_CHANGE_ONCE or SPELLER_LIST_CHANGE_ALWAYS; in the latter

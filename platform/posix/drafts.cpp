@@ -14,7 +14,9 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/posix/disk_writes.h"
 #include "platform/posix/file_lock.h"
+#include "platform/scope_exit.h"
 
 namespace platform {
 namespace {
@@ -82,26 +84,50 @@ bool is_time_to_look(int folder) {
   return true;
 }
 
+bool copy_permissions(const struct stat& from, int to) {
+  // Only root may give a file away; others keep at least the group, when they are in it.
+  if (fchown(to, from.st_uid, from.st_gid) != 0) {
+    [[maybe_unused]] const int result = fchown(to, static_cast<uid_t>(-1), from.st_gid);
+  }
+  // File systems without permissions refuse the call.
+  return fchmod(to, from.st_mode & ALLPERMS) == 0 || errno == EPERM || errno == ENOTSUP;
+}
+
+bool is_refusal(int error) { return error == EACCES || error == EPERM; }
+
+void unlink_if_named(int folder, const char* name, FileIdentity file) {
+  if (names_file(folder, name, file)) unlinkat(folder, name, 0);
+}
+
 }  // namespace
 
 // Another change of the user's may remove a draft between its making and its locking, so the draft must
-// still have its name once it is locked.
+// still have its name once it is locked. It is known to the handler of fork before it is locked.
 std::optional<Draft> make_draft(int folder, bool lock) {
   for (int tries = 0; tries < kDraftNameTries; ++tries) {
     std::string name = draft_name();
-    Descriptor file(
+    const ForkWatch watch;
+    Descriptor made(
         openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDraftMode));
-    if (!file && errno != EEXIST) return std::nullopt;
-    const std::optional identity = file ? identity_of(file.get()) : std::nullopt;
-    if (identity && (!lock || try_lock_file(file.get())) && names_file(folder, name.c_str(), *identity))
-      return Draft{ForkClosedDescriptor(std::move(file)), std::move(name), *identity};
+    if (!made && errno != EEXIST) return std::nullopt;
+    ForkClosedDescriptor file(std::move(made));
+    if (!file) continue;
+    const FileIdentity identity = file.identity();
+    if (watch.forked()) {
+      unlink_if_named(folder, name.c_str(), identity);
+      continue;
+    }
+    const bool locked = lock && try_lock_file(file.get());
+    if ((locked || !lock) && names_file(folder, name.c_str(), identity))
+      return Draft{std::move(file), std::move(name), identity};
+    if (locked) unlock_file(file.get());
   }
   errno = EEXIST;
   return std::nullopt;
 }
 
 void remove_draft(int folder, const Draft& draft) {
-  if (names_file(folder, draft.name.c_str(), draft.identity)) unlinkat(folder, draft.name.c_str(), 0);
+  unlink_if_named(folder, draft.name.c_str(), draft.identity);
 }
 
 void remove_dead_drafts(int folder) {
@@ -115,6 +141,40 @@ void remove_dead_drafts(int folder) {
     if (may_be_file && is_draft_name(entry->d_name)) remove_if_dead(folder, entry->d_name);
   }
   closedir(listing);
+}
+
+bool refuses_replacement(int folder, const struct stat& file) {
+  struct stat status {};
+  return fstat(folder, &status) == 0 && (status.st_mode & S_ISVTX) != 0 && geteuid() != 0 &&
+         status.st_uid != geteuid() && file.st_uid != geteuid();
+}
+
+// The draft takes the permissions of the old file once it is locked.
+ForkClosedDescriptor replace_by_draft(const ForkClosedDescriptor& old_file, const Entry& entry,
+                                      const struct stat& status, bool lock,
+                                      const std::function<bool(const ByteWriter&)>& produce, bool& refused) {
+  const int folder = entry.folder.get();
+  std::optional draft = make_draft(folder, lock);
+  if (!draft) {
+    refused = is_refusal(errno);
+    return {};
+  }
+  ScopeExit remove([&] { remove_draft(folder, *draft); });
+  Writer writer(draft->file.get(), 0);
+  // What was read and written went to our files only if their numbers still give them. Between the test of
+  // the name and the rename the entry may still change; but a rename replaces whatever is there, and follows
+  // no link, so the bytes go nowhere but under the list's own name.
+  if (!produce(std::ref(writer)) || !old_file.is_own() || !draft->file.is_own() ||
+      !copy_permissions(status, draft->file.get()) || !flush(draft->file.get()) || !names(entry, status)) {
+    return {};
+  }
+  if (renameat(folder, draft->name.c_str(), folder, entry.name.c_str()) != 0) {
+    refused = is_refusal(errno);
+    return {};
+  }
+  remove.dismiss();
+  flush_folder(folder);
+  return std::move(draft->file);
 }
 
 }  // namespace platform

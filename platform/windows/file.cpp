@@ -229,13 +229,17 @@ struct LockedFile::Held {
   }
 };
 
-std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit) {
+std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::milliseconds limit,
+                                           Outcome* outcome) {
+  Outcome ignored = Outcome::locked;
+  Outcome& told = outcome ? *outcome : ignored;
   auto held = std::make_unique<Held>(to_wide(path));
   const std::wstring& name = held->name;
   const DWORD access = mode == Mode::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     bool unsupported = false;
+    Attempt last = Attempt::failed;
     // Between tries the file stays closed, so that a replacement waiting for it can be renamed.
     held->locked = retry_until(deadline, [&] {
       held->file = open_regular(name, access);
@@ -246,16 +250,21 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
         attempt = Attempt::busy;
       }
       if (attempt != Attempt::done && !unsupported) held->file.reset();
-      return attempt;
+      return last = attempt;
     });
     if (unsupported) {
       tell_of_missing_locks(
           "the file system of %ls keeps no file locks; its lists are read and changed without them",
           name.c_str());
     }
+    told = unsupported             ? Outcome::unsupported
+           : held->locked          ? Outcome::locked
+           : last == Attempt::busy ? Outcome::busy
+                                   : Outcome::cannot_open;
     // A reader is not held up by whoever holds the file for long: it takes the file as it stands.
     if (!held->locked && (unsupported || mode == Mode::read)) {
       if (!held->file) held->file = open_regular(name, access);
+      if (!held->file) told = Outcome::cannot_open;
       return held->file ? std::optional(LockedFile(std::move(held))) : std::nullopt;
     }
     if (!held->locked) return std::nullopt;
@@ -264,6 +273,7 @@ std::optional<LockedFile> LockedFile::open(Path path, Mode mode, std::chrono::mi
     if (is_named(held->file.get(), name)) return LockedFile(std::move(held));
     if (std::chrono::steady_clock::now() >= deadline) {
       if (mode == Mode::read) return LockedFile(std::move(held));
+      told = Outcome::busy;
       return std::nullopt;
     }
     unlock(held->file.get());

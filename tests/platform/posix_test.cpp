@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdarg>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -36,6 +38,44 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What runs after each opening in this program by a name in a folder, while it is set: what a host's other
+// thread may do at that moment.
+using OpeningHook = std::function<void(const char* name)>;
+std::atomic<const OpeningHook*> after_opening = nullptr;
+
+// Sets the hook for a scope.
+class HookOfOpening {
+ public:
+  explicit HookOfOpening(OpeningHook hook) : hook_(std::move(hook)) { after_opening = &hook_; }
+  HookOfOpening(const HookOfOpening&) = delete;
+  HookOfOpening& operator=(const HookOfOpening&) = delete;
+  ~HookOfOpening() { after_opening = nullptr; }
+
+ private:
+  OpeningHook hook_;
+};
+
+}  // namespace
+}  // namespace platform
+
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  const int opened = static_cast<int>(syscall(SYS_openat, folder, name, flags, mode));
+  const int error = errno;
+  if (const platform::OpeningHook* hook = platform::after_opening; hook && opened >= 0) (*hook)(name);
+  errno = error;
+  return opened;
+}
+
+namespace platform {
+namespace {
 
 template <class Work>
 void StartChild(Work work) {
@@ -249,6 +289,22 @@ TEST(PosixFiles, ReplacingFollowsALinkAndKeepsPermissions) {
   EXPECT_EQ(fs::status(target).permissions(), permissions);
 }
 
+// One who opens a list while it is being made, as another session may, finds it whole or not at all: its
+// first reader would otherwise take it for an empty file of the other encoding.
+TEST(PosixFiles, ANewFileIsNeverFoundWithoutItsBytes) {
+  const test::TempFolder folder;
+  const fs::path file = folder / "list";
+  std::vector<std::string> found;
+  {
+    const HookOfOpening hook([&](const char*) {
+      if (fs::exists(file)) found.push_back(test::ReadFile(file));
+    });
+    ASSERT_TRUE(create_file(file.u16string(), "\xFF\xFE"));
+  }
+  EXPECT_EQ(test::ReadFile(file), "\xFF\xFE");
+  for (const std::string& bytes : found) EXPECT_EQ(bytes, "\xFF\xFE");
+}
+
 TEST(PosixFiles, ANewFileIsTheOwnersAloneAndAReplacementKeepsTheOwnerAndMode) {
   const test::TempFolder folder;
   const fs::path file = folder / "list";
@@ -268,23 +324,43 @@ TEST(PosixFiles, ANewFileIsTheOwnersAloneAndAReplacementKeepsTheOwnerAndMode) {
 }
 
 // A forked child shares the descriptor's open file description, and with it any lock taken through it. The
-// holder lets go of the lock by ending its hold, or by dying in the middle of it.
+// holder lets go of the lock by ending its hold, or by dying in the middle of it, whenever the fork came.
 TEST(PosixFiles, ALockIsLetGoOfThoughAForkedChildHasItsDescriptor) {
   const test::TempFolder folder;
   const std::u16string list = folder.Write("list", "old").u16string();
-  for (const bool dies : {false, true}) {
-    SCOPED_TRACE(dies ? "the holder died" : "the holder let go");
+  struct Case {
+    const char* what;
+    bool dies;
+    bool forks_at_the_open;  // Before the descriptor is known to the handler of fork.
+  };
+  const Case cases[] = {
+      {"the holder let go", false, false},
+      {"the holder died", true, false},
+      {"the holder died, forked just after the open", true, true},
+  };
+  for (const auto& [what, dies, forks_at_the_open] : cases) {
+    SCOPED_TRACE(what);
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     const pid_t holder = fork();
     if (holder == 0) {
-      std::optional held = LockedFile::open(list, LockedFile::Mode::change, std::chrono::seconds(1));
-      const pid_t child = fork();
-      if (child == 0) {
-        pause();
-        _exit(0);
-      }
-      const bool had_it = held.has_value();
+      const auto fork_child = [] {
+        const pid_t child = fork();
+        if (child == 0) {
+          pause();
+          _exit(0);
+        }
+        return child;
+      };
+      pid_t child = 0;
+      std::optional held = [&] {
+        const HookOfOpening hook([&](const char* name) {
+          if (forks_at_the_open && child == 0 && std::string_view(name) == "list") child = fork_child();
+        });
+        return LockedFile::open(list, LockedFile::Mode::change, std::chrono::seconds(1));
+      }();
+      if (!forks_at_the_open) child = fork_child();
+      const bool had_it = held.has_value() && child > 0;
       if (!dies) held.reset();
       if (write(ends[1], &child, sizeof child) != sizeof child || dies) _exit(had_it ? 0 : 1);
       pause();
@@ -297,7 +373,7 @@ TEST(PosixFiles, ALockIsLetGoOfThoughAForkedChildHasItsDescriptor) {
       EXPECT_EQ(status, 0) << "the holder had no lock";
     }
     EXPECT_TRUE(LockedFile::open(list, LockedFile::Mode::change, std::chrono::milliseconds(200)));
-    kill(child, SIGKILL);
+    if (child > 0) kill(child, SIGKILL);
     if (!dies) {
       kill(holder, SIGKILL);
       waitpid(holder, nullptr, 0);

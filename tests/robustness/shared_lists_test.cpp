@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "tests/robustness/linked_host.h"
 #include "tests/robustness/lock_refusal.h"
@@ -75,6 +76,12 @@ TEST(SharedLists, WhereTheFileSystemKeepsNoLocksTheyAreChangedWithoutAndThatIsSa
       EXPECT_EQ(change.make(host, host.dictionary()), SPELLER_OK) << change.name;
     EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"ipurtargi"), SPELLER_OK);
     EXPECT_EQ(files.WordsInDictionary(), WordSet{u"ipurtargi"});
+    const std::u16string made = (files.folder / "new.dic").u16string();
+    const LexOpenRecord open{made.c_str(), true, SPELLER_LEXICON_EXCLUSION, SPELLER_LANGUAGE_BASQUE};
+    LexInfoRecord info{};
+    EXPECT_EQ(SpellerOpenLex(host.id, &open, &info), SPELLER_OK) << "a new list";
+    EXPECT_EQ(SpellerAddUdr(host.id, info.handle, u"beste"), SPELLER_OK);
+    EXPECT_EQ(ReadFile(files.folder / "new.dic"), "\xFF\xFE" + std::string("b\0e\0s\0t\0e\0\r\0\n\0", 14));
   }
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_THAT(said, testing::HasSubstr("keeps no file locks"));
@@ -211,6 +218,217 @@ TEST(SharedLists, AnotherUserWhoMayReadTheListHoldsUpNoOpenAndAChangeOnlyByItsLo
     }
     done.Give();
     EXPECT_EQ(WaitFor(child), 0);
+  }
+}
+
+// A change that meets another user's lock waits for it without the user's turn, so that the user's other
+// processes go on as if nothing waited, and answers as a file that cannot be opened when the wait runs out.
+TEST(SharedLists, AnotherUsersLockOnAListHoldsUpNoOtherCallOfTheUsersProcesses) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can run a process as another user";
+  using namespace std::chrono_literals;
+  constexpr auto kMeasured = 3s;
+  constexpr auto kPause = 20ms;
+  const uid_t reader = UnusedUserId(2601);
+  const Files files;
+  const TempFolder reader_home;
+  const TempFolder results;
+  ASSERT_EQ(chown(reader_home.path().c_str(), reader, reader), 0);
+  fs::permissions(files.folder.path(), fs::perms::owner_all | fs::perms::others_read |
+                                           fs::perms::others_exec | fs::perms::group_read |
+                                           fs::perms::group_exec);
+  fs::permissions(files.dictionary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                                        fs::perms::group_read);
+  LinkedHost host(files);
+  const Signal locked;
+  const Signal done;
+  const int holder = StartChild([&] {
+    if (!BecomeUser(reader, reader_home.path())) return false;
+    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+    const bool taken = file >= 0 && flock(file, LOCK_SH) == 0;
+    locked.Give();
+    return taken && done.Wait();
+  });
+  ASSERT_TRUE(locked.Wait());
+  const Signal measuring;
+  const int neighbour = StartChild([&] {
+    ForgetLibraryState();
+    SpellerVersionRecord version{};
+    steady_clock::duration longest{};
+    measuring.Give();
+    for (const auto end = steady_clock::now() + kMeasured; steady_clock::now() < end;) {
+      const auto start = steady_clock::now();
+      if (SpellerVersion(&version) != SPELLER_OK) return false;
+      longest = std::max(longest, steady_clock::now() - start);
+      std::this_thread::sleep_for(kPause);
+    }
+    results.Write("longest",
+                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+    return true;
+  });
+  ASSERT_TRUE(measuring.Wait());
+  EXPECT_EQ(SpellerDelUdr(host.id, host.dictionary(), u"zizare"), SPELLER_ERR_FILE_ACCESS);
+  EXPECT_EQ(WaitFor(neighbour), 0);
+  const long longest_ms = std::stol("0" + ReadFile(results / "longest"));
+  std::printf("the longest call of another process took %ld ms\n", longest_ms);
+  EXPECT_LT(longest_ms, 500);
+  done.Give();
+  EXPECT_EQ(WaitFor(holder), 0);
+  EXPECT_EQ(files.DictionaryBytes(), kListBytes);
+  EXPECT_EQ(host.ListedWords(), WordSet{u"zizare"});
+}
+
+// While a change waits for another's lock, the host's other threads have their turns, and may close the list
+// or end the session that the change was given; it finds that out once it has its turn again.
+TEST(SharedLists, AChangeThatWaitedFindsWhatTheOtherCallsClosedMeanwhile) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* closed;
+    SpellerError (*close)(const LinkedHost& host);
+    SpellerError answer;
+  };
+  const Case cases[] = {
+      {"the list", [](const LinkedHost& host) { return SpellerCloseLex(host.id, host.dictionary(), 0); },
+       SPELLER_ERR_INVALID_LEXICON},
+      {"the session", [](const LinkedHost& host) { return SpellerTerminate(host.id, 0); },
+       SPELLER_ERR_INVALID_ID},
+  };
+  for (const auto& [closed, close, answer] : cases) {
+    SCOPED_TRACE(closed);
+    const Files files;
+    LinkedHost host(files);
+    const Signal held;
+    const Signal closed_it;
+    const int holder = StartChild([&] {
+      const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+      const bool taken = file >= 0 && flock(file, LOCK_EX) == 0;
+      held.Give();
+      return taken && closed_it.Wait();
+    });
+    ASSERT_TRUE(held.Wait());
+    std::thread hosts_thread([&] {
+      std::this_thread::sleep_for(200ms);
+      const auto start = steady_clock::now();
+      EXPECT_EQ(close(host), SPELLER_OK);
+      EXPECT_LT(steady_clock::now() - start, 100ms) << "the close waited for the change";
+      closed_it.Give();
+    });
+    EXPECT_EQ(SpellerDelUdr(host.id, host.dictionary(), u"zizare"), answer);
+    hosts_thread.join();
+    EXPECT_EQ(WaitFor(holder), 0);
+    EXPECT_EQ(files.DictionaryBytes(), kListBytes);
+    if (answer == SPELLER_ERR_INVALID_ID) host.id = 0;
+  }
+}
+
+// A second word added to a session whose add waits for another's lock meets the busy mark, and waits for it
+// without the turn too.
+TEST(SharedLists, AnAddThatMeetsTheMarkOfAWaitingAddWaitsWithoutTheTurn) {
+  using namespace std::chrono_literals;
+  const Files files;
+  LinkedHost host(files);
+  const Signal held;
+  const Signal done;
+  const int holder = StartChild([&] {
+    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+    const bool taken = file >= 0 && flock(file, LOCK_EX) == 0;
+    held.Give();
+    return taken && done.Wait();
+  });
+  ASSERT_TRUE(held.Wait());
+  std::thread waiting_add(
+      [&] { EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"ipurtargi"), SPELLER_OK); });
+  std::this_thread::sleep_for(100ms);
+  std::thread second_add([&] {
+    const LexiconHandle ignored = SpellerBuiltinUdr(host.id, SPELLER_LIST_IGNORE_ALWAYS);
+    EXPECT_EQ(SpellerAddUdr(host.id, ignored, u"beste"), SPELLER_ERR_BUSY);
+  });
+  std::this_thread::sleep_for(300ms);
+  SpellerVersionRecord version{};
+  const auto start = steady_clock::now();
+  EXPECT_EQ(SpellerVersion(&version), SPELLER_OK);
+  EXPECT_LT(steady_clock::now() - start, 100ms) << "a call waited for the busy mark";
+  second_add.join();
+  done.Give();
+  waiting_add.join();
+  EXPECT_EQ(WaitFor(holder), 0);
+  EXPECT_EQ(files.WordsInDictionary(), (WordSet{u"ipurtargi", u"zizare"}));
+}
+
+// The number of a descriptor of ours that gives the file, once one does.
+std::optional<int> DescriptorOf(const fs::path& file, steady_clock::duration patience) {
+  struct stat wanted {};
+  if (stat(file.c_str(), &wanted) != 0) return std::nullopt;
+  for (const auto end = steady_clock::now() + patience; steady_clock::now() < end;) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      const int descriptor = std::stoi(entry.path().filename().string());
+      struct stat status {};
+      if (fstat(descriptor, &status) == 0 && status.st_ino == wanted.st_ino && status.st_dev == wanted.st_dev)
+        return descriptor;
+    }
+  }
+  return std::nullopt;
+}
+
+struct stat StatusOf(const fs::path& file) {
+  struct stat status {};
+  stat(file.c_str(), &status);
+  return status;
+}
+
+// Takes one where nobody else has one.
+bool HasRecordLock(int file) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(file, F_SETLK, &lock) == 0;
+}
+
+// A host that closes descriptors that it does not know and opens its own may get the number of the list's.
+// The library then leaves the descriptor alone, and the host keeps its file and its locks.
+TEST(SharedLists, AHostsFileUnderTheNumberOfTheListsDescriptorKeepsItsLocks) {
+  for (const Change& change : {kChanges[0], kChanges[1]}) {
+    SCOPED_TRACE(change.name);
+    const Files files;
+    const fs::path own = files.folder.Write("own.txt", "the host's");
+    LinkedHost host(files);
+    const Signal held;
+    const Signal swapped;
+    const int holder = StartChild([&] {
+      const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
+      const bool taken = file >= 0 && flock(file, LOCK_EX) == 0;
+      held.Give();
+      return taken && swapped.Wait();
+    });
+    ASSERT_TRUE(held.Wait());
+    int number = -1;
+    int host_file = -1;
+    std::thread hosts_thread([&] {
+      const std::optional list = DescriptorOf(files.dictionary, std::chrono::seconds(5));
+      const int file = open(own.c_str(), O_RDWR | O_CLOEXEC);
+      if (list && file >= 0 && flock(file, LOCK_EX) == 0 && HasRecordLock(file) && dup2(file, *list) == *list)
+        number = *list;
+      // Closing it would end the record lock, which is the process's.
+      host_file = file;
+      swapped.Give();
+    });
+    EXPECT_EQ(change.make(host, host.dictionary()), SPELLER_OK);
+    hosts_thread.join();
+    EXPECT_EQ(WaitFor(holder), 0);
+    ASSERT_GE(number, 0) << "the host found no descriptor of the list";
+    struct stat status {};
+    ASSERT_EQ(fstat(number, &status), 0) << "the host's descriptor was closed";
+    EXPECT_EQ(status.st_ino, StatusOf(own).st_ino);
+    // Read through the descriptor: closing another of the file would end the host's record lock.
+    char bytes[64] = {};
+    const ssize_t read = pread(number, bytes, sizeof bytes, 0);
+    EXPECT_EQ(std::string_view(bytes, std::max<ssize_t>(read, 0)), "the host's");
+    const int checker = StartChild([&] {
+      const int file = open(own.c_str(), O_RDWR);
+      return file >= 0 && flock(file, LOCK_EX | LOCK_NB) != 0 && !HasRecordLock(file);
+    });
+    EXPECT_EQ(WaitFor(checker), 0) << "the host lost a lock of its file";
+    close(number);
+    close(host_file);
   }
 }
 

@@ -140,6 +140,27 @@ TEST_F(DictionaryFiles, EntriesBeyondTheLimitAreNotReadButKept) {
   EXPECT_EQ(BytesOf("list.dic"), lines);
 }
 
+// Lines past the limit stay when a word of the list goes, and a word added after them would be one that no
+// read sees: the list is full, for the file.
+TEST_F(DictionaryFiles, AWordIsSavedOnlyWhereTheNextReadFindsIt) {
+  for (const int past_limit : {1, 5}) {
+    SCOPED_TRACE(past_limit);
+    std::string lines;
+    for (int i = 1; i < SPELLER_MAX_ENTRIES + past_limit; ++i) lines += NumberedWord(i) + "\r\n";
+    const LexiconHandle list = OpenFile("list.dic", "aa\r\n" + lines, SPELLER_LEXICON_EXCLUSION);
+    EXPECT_EQ(Delete(list, u"aa"), SPELLER_OK);
+    const std::string kept = BytesOf("list.dic");
+    EXPECT_EQ(Add(list, u"bb"), SPELLER_ERR_LIST_FULL);
+    EXPECT_TRUE(BytesOf("list.dic") == kept) << "the file has changed";
+    // The list does not have it, but a read does.
+    const std::string first_past = NumberedWord(SPELLER_MAX_ENTRIES);
+    EXPECT_EQ(Add(list, std::u16string(first_past.begin(), first_past.end())), SPELLER_OK);
+    EXPECT_TRUE(BytesOf("list.dic") == kept) << "the file has changed";
+    EXPECT_EQ(session.List(list),
+              session.List(session.Open(folder / "list.dic", SPELLER_LEXICON_EXCLUSION).handle));
+  }
+}
+
 TEST_F(DictionaryFiles, WhatLiesBeyondTheReachOfAReadIsNeitherReadNorKept) {
   // In characters, the mark among them (docs/file-formats.md).
   constexpr std::size_t kReach = 1'642'048;
