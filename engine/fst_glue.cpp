@@ -81,6 +81,18 @@ const std::string& PrefixFilter::Rendered(fsm::LABEL_ID symbol) {
   return text;
 }
 
+// The characters of the engine's bytes.
+constexpr XFByteCode kWindows1252 = [] {
+  XFByteCode code{};
+  for (std::size_t byte = 0; byte < code.size(); ++byte) code[byte] = platform::from_windows_1252(static_cast<char>(byte));
+  return code;
+}();
+
+// The word, for the layer to read straight from its bytes.
+XFFstInput BytesOf(std::string_view word, XFUnicodeString& widened) {
+  return XFFstInput::Bytes(word, kWindows1252, widened);
+}
+
 // Gives the word to the layer in the buffer; null, as for a word that the layer refuses, when out of memory.
 const XFUnicodeString* ToInput(std::string_view word, XFUnicodeString& input) {
   if (XFUnicodeStringEnsure(&input, XFCount(word.size())) != kXFOk) return nullptr;
@@ -168,7 +180,7 @@ std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word)
   if (!strategy) return 0;
   const FstLockGuard guard(*glue.lock);
   const platform::ScopeExit shrink([] { ShrinkAfterwards(glue.input); });
-  return XFFstStrategyApplyCountUp(strategy, ToInput(word, glue.input));
+  return XFFstStrategyApplyCountUp(strategy, BytesOf(word, glue.input));
 }
 
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,
@@ -210,7 +222,7 @@ bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
   // The test runs inside the layer, which takes any exception for its own failure; it is carried past.
   std::exception_ptr failure;
   const bool passed = XFFstStrategyApplyAnyUp(
-      strategy, ToInput(word, glue.tested_input),
+      strategy, BytesOf(word, glue.tested_input),
       [&](std::span<const fsm::LABEL_ID> symbols) {
         try {
           if (XFFstLabelsToText(symbols, glue.result) != kXFOk) throw std::bad_alloc();

@@ -98,11 +98,11 @@ class FirstPassing final : public fsm::ResultSink {
 // A filter serves a strategy of one step only, since with fewer results a step might not give the answer
 // that it gives without one. A test is given the results of the steps in turn, and the first step that has
 // any is the last it sees, whether one of them passed or not.
-Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XFUnicodeString* input,
+Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XFFstInput& input,
                 XFFstWanted wanted, fsm::PathFilter* filter = nullptr, FirstPassing* test = nullptr) {
   if (!strategy) return {.failed = true};
   if (strategy->options_changed) XFFstStrategyApplyOptimize(strategy);
-  if (!input || input->length >= strategy->input_limit) return {};
+  if (!input.present() || input.length() >= strategy->input_limit) return {};
   const auto steps = XFVectorElements<XFFstComposeApply*>(strategy->steps);
   for (XFFstComposeApply* step : steps) {
     fsm::APPLY_CONTEXT* context = XFFstComposeApplyKeptContext(*step, direction);
@@ -250,27 +250,36 @@ XFErrorCode XFFstStrategyApplyOptimize(XFFstStrategyApply* strategy) {
 }
 
 XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
-  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults);
+  const Answer answer = RunSteps(strategy, XFFstDirection::up, XFFstInput::Units(input), XFFstWanted::kResults);
   if (answer.context) return XFFstComposeApplyResults(*answer.context);
   return answer.AllowsFallback() ? XFFstStrategyApplyFallback(input, strategy) : nullptr;
 }
 
 XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
-  const Answer answer = RunSteps(strategy, XFFstDirection::down, input, XFFstWanted::kResults);
+  const Answer answer = RunSteps(strategy, XFFstDirection::down, XFFstInput::Units(input), XFFstWanted::kResults);
   return answer.context ? XFFstComposeApplyResults(*answer.context) : nullptr;
 }
 
-std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
+std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFFstInput& input) {
   const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kCount);
-  return answer.AllowsFallback() && input && strategy->fallback_labels ? 1 : answer.count;
+  return answer.AllowsFallback() && input.present() && strategy->fallback_labels ? 1 : answer.count;
 }
 
-bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input,
+std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
+  return XFFstStrategyApplyCountUp(strategy, XFFstInput::Units(input));
+}
+
+bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFFstInput& input,
                              const XFFstResultTest& test, fsm::PathFilter* filter) {
   FirstPassing first_passing(test);
   const Answer answer =
       RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults, filter, &first_passing);
   return answer.context && first_passing.passed();
+}
+
+bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input,
+                             const XFFstResultTest& test, fsm::PathFilter* filter) {
+  return XFFstStrategyApplyAnyUp(strategy, XFFstInput::Units(input), test, filter);
 }
 
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy) {

@@ -54,6 +54,7 @@ XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeStri
 XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input);
 // The number of results that XFFstStrategyApplyUp would give, without building them.
 std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input);
+std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFFstInput& input);
 // Whether the test holds for one of the results of applying up; there is no fallback. The test is given each
 // result's symbols as the search finds them, in their order, and nothing is kept: so the search ends at the
 // first result that passes where that is exact (fst_compose_apply.h), and elsewhere goes on without asking
@@ -61,6 +62,8 @@ std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnic
 // is exact, and is otherwise not asked: the results that it refuses may then be tested or not.
 using XFFstResultTest = std::function<bool(std::span<const fsm::LABEL_ID> symbols)>;
 bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input,
+                             const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
+bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFFstInput& input,
                              const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);

@@ -228,22 +228,49 @@ LABEL_ID XFFstReadSymbol(const char16_t* text, const char16_t** end, const fsm::
   return best != NO_LABEL ? best : ReadPiece(text, end);
 }
 
-const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE_TABLE& table,
-                                      fsm::LAB_VECTOR& symbols) {
+namespace {
+
+// Reads the characters of a text, each got from a unit by `character`, as long as each is a symbol of the
+// table that begins no longer one. Returns how many it read, and appends NO_LABEL when that is all of them.
+template <class Unit, class Character>
+std::size_t ReadPlain(std::basic_string_view<Unit> text, Character character, const fsm::PARSE_TABLE& table,
+                      fsm::LAB_VECTOR& symbols) {
   const fsm::NodeVector& root = *table.root;
   LABEL_ID* const room = symbols.slots.data() + symbols.length;
   const std::size_t most =
       settings.escape < root.size() ? 0 : std::min(text.size(), symbols.capacity() - symbols.length);
   std::size_t count = 0;
   for (; count < most; ++count) {
-    const fsm::CH_NODE* node =
-        text[count] != 0 && fsm::is_thin(text[count]) ? fsm::lone_byte_node(root[text[count]]) : nullptr;
+    const char16_t c = character(text[count]);
+    const fsm::CH_NODE* node = c != 0 && fsm::is_thin(c) ? fsm::lone_byte_node(root[c]) : nullptr;
     if (!node) break;
     room[count] = node->id;
   }
   symbols.length += count;
   if (count == text.size()) fsm::lab_vector_push(symbols, NO_LABEL);
-  return text.data() + count;
+  return count;
+}
+
+}  // namespace
+
+const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE_TABLE& table,
+                                      fsm::LAB_VECTOR& symbols) {
+  return text.data() + ReadPlain(text, std::identity(), table, symbols);
+}
+
+// A word of bytes whose characters are all plain symbols, as most are, is read without being widened.
+const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& table,
+                               fsm::LAB_VECTOR& symbols) {
+  if (!input.code) return XFFstReadPlainSymbols(XFUnicodeStringView(input.units), table, symbols);
+  const XFByteCode& code = *input.code;
+  const auto character = [&](char byte) { return code[static_cast<unsigned char>(byte)]; };
+  const std::size_t count = ReadPlain(input.bytes, character, table, symbols);
+  if (count == input.bytes.size()) return u"";
+  XFUnicodeString& widened = *input.widened;
+  if (XFUnicodeStringEnsure(&widened, XFCount(input.bytes.size())) != kXFOk) return nullptr;
+  *std::ranges::transform(input.bytes, widened.units, character).out = 0;
+  widened.length = XFCount(input.bytes.size());
+  return widened.units + count;
 }
 
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table) {
