@@ -183,6 +183,12 @@ std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word)
   return XFFstStrategyApplyCountUp(strategy, BytesOf(word, glue.input));
 }
 
+bool FstMayReadBeginning(XFFstStrategyApply* strategy, std::string_view beginning) {
+  if (!strategy) return false;
+  const FstLockGuard guard(*glue.lock);
+  return XFFstStrategyApplyMayReadUp(strategy, beginning, kWindows1252);
+}
+
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,
                               std::string_view word, FstDirection direction) {
   if (!strategy) return 0;

@@ -65,6 +65,10 @@ bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString
                              const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
 bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFFstInput& input,
                              const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
+// Whether applying up may give a result for some text that begins with the bytes of the code: false only
+// when none does. It errs only towards true, and does not apply anything.
+bool XFFstStrategyApplyMayReadUp(XFFstStrategyApply* strategy, std::string_view beginning,
+                                 const XFByteCode& code);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);
 

@@ -231,14 +231,12 @@ LABEL_ID XFFstReadSymbol(const char16_t* text, const char16_t** end, const fsm::
 namespace {
 
 // Reads the characters of a text, each got from a unit by `character`, as long as each is a symbol of the
-// table that begins no longer one. Returns how many it read, and appends NO_LABEL when that is all of them.
+// table that begins no longer one, into the room, and returns how many it read.
 template <class Unit, class Character>
 std::size_t ReadPlain(std::basic_string_view<Unit> text, Character character, const fsm::PARSE_TABLE& table,
-                      fsm::LAB_VECTOR& symbols) {
+                      std::span<LABEL_ID> room) {
   const fsm::NodeVector& root = *table.root;
-  LABEL_ID* const room = symbols.slots.data() + symbols.length;
-  const std::size_t most =
-      settings.escape < root.size() ? 0 : std::min(text.size(), symbols.capacity() - symbols.length);
+  const std::size_t most = settings.escape < root.size() ? 0 : std::min(text.size(), room.size());
   std::size_t count = 0;
   for (; count < most; ++count) {
     const char16_t c = character(text[count]);
@@ -246,10 +244,21 @@ std::size_t ReadPlain(std::basic_string_view<Unit> text, Character character, co
     if (!node) break;
     room[count] = node->id;
   }
+  return count;
+}
+
+// The same, appending to the symbols, and NO_LABEL when that is the whole text.
+template <class Unit, class Character>
+std::size_t ReadPlain(std::basic_string_view<Unit> text, Character character, const fsm::PARSE_TABLE& table,
+                      fsm::LAB_VECTOR& symbols) {
+  const std::span room{symbols.slots.data() + symbols.length, symbols.capacity() - symbols.length};
+  const std::size_t count = ReadPlain(text, character, table, room);
   symbols.length += count;
   if (count == text.size()) fsm::lab_vector_push(symbols, NO_LABEL);
   return count;
 }
+
+char16_t CharacterOf(const XFByteCode& code, char byte) { return code[static_cast<unsigned char>(byte)]; }
 
 }  // namespace
 
@@ -262,8 +271,7 @@ const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE
 const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& table,
                                fsm::LAB_VECTOR& symbols) {
   if (!input.code) return XFFstReadPlainSymbols(XFUnicodeStringView(input.units), table, symbols);
-  const XFByteCode& code = *input.code;
-  const auto character = [&](char byte) { return code[static_cast<unsigned char>(byte)]; };
+  const auto character = [&](char byte) { return CharacterOf(*input.code, byte); };
   const std::size_t count = ReadPlain(input.bytes, character, table, symbols);
   if (count == input.bytes.size()) return u"";
   XFUnicodeString& widened = *input.widened;
@@ -271,6 +279,13 @@ const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& 
   *std::ranges::transform(input.bytes, widened.units, character).out = 0;
   widened.length = XFCount(input.bytes.size());
   return widened.units + count;
+}
+
+bool XFFstIsEscapeCodePoint(char32_t code_point) { return code_point == settings.escape; }
+
+std::size_t XFFstReadPlainBytes(std::string_view bytes, const XFByteCode& code, const fsm::PARSE_TABLE& table,
+                                std::span<LABEL_ID> room) {
+  return ReadPlain(bytes, [&](char byte) { return CharacterOf(code, byte); }, table, room);
 }
 
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table) {

@@ -92,6 +92,12 @@ struct XFFstInput {
 // is left begins, for XFFstReadSymbol; null when the bytes cannot be widened for lack of memory.
 const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& table, fsm::LAB_VECTOR& symbols);
 
+bool XFFstIsEscapeCodePoint(char32_t code_point);
+
+// Reads plain symbols as XFFstReadPlainSymbols does, from bytes of a code into the room, and returns how many.
+std::size_t XFFstReadPlainBytes(std::string_view bytes, const XFByteCode& code, const fsm::PARSE_TABLE& table,
+                                std::span<fsm::LABEL_ID> room);
+
 // Whether a text of two units or more is one symbol of the table or, without one, the name of a label.
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table);
 
