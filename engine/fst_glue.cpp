@@ -84,7 +84,8 @@ const std::string& PrefixFilter::Rendered(fsm::LABEL_ID symbol) {
 // The characters of the engine's bytes.
 constexpr XFByteCode kWindows1252 = [] {
   XFByteCode code{};
-  for (std::size_t byte = 0; byte < code.size(); ++byte) code[byte] = platform::from_windows_1252(static_cast<char>(byte));
+  for (std::size_t byte = 0; byte < code.size(); ++byte)
+    code[byte] = platform::from_windows_1252(static_cast<char>(byte));
   return code;
 }();
 

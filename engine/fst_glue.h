@@ -66,8 +66,8 @@ using PrefixTest = std::function<PrefixVerdict(std::string_view beginning, Prefi
 
 // Whether the test holds for one of the upward results, which are tried in order as they are found, and not
 // kept. The tests may count the results of another strategy, or ask FstMayReadBeginning of it, but not test
-// its results: the engine's lock is then entered again, by the thread that holds it. The prefix test, when given, must say kFails of a beginning
-// only when the test fails for every result that begins so; where it is exact, the search then leaves out the
-// paths that write such a beginning.
+// its results: the engine's lock is then entered again, by the thread that holds it. The prefix test, when
+// given, must say kFails of a beginning only when the test fails for every result that begins so; where it is
+// exact, the search then leaves out the paths that write such a beginning.
 bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
                   const std::function<bool(std::string_view)>& test, const PrefixTest& prefix_test = {});

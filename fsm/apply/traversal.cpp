@@ -12,6 +12,7 @@
 #include "fsm/apply/traversal.h"
 
 #include "fsm/apply/arc_access.h"
+#include "fsm/apply/fast_paths.h"
 #include "fsm/apply/output.h"
 #include "fsm/apply/path_filter.h"
 #include "fsm/model/flag_diacritics.h"
@@ -153,7 +154,7 @@ class Traversal {
         agenda_(context.search.agenda),
         filter_(context.path_filter),
         ended_(context.owner ? &context.owner->ended : &kNeverEnded),
-        labels_read_(context.output_function != count_path) {}
+        labels_read_(!fast_paths_enabled || context.output_function != count_path) {}
   Traversal(const Traversal&) = delete;
 
   ~Traversal() {

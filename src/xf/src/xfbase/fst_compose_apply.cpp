@@ -136,8 +136,8 @@ XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeStrin
 }
 
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context, const XFFstInput& input,
-                                                     XFFstWanted wanted,
-                                                     fsm::PathFilter* filter, fsm::ResultSink* sink) {
+                                                     XFFstWanted wanted, fsm::PathFilter* filter,
+                                                     fsm::ResultSink* sink) {
   fsm::APPLY_CONTEXT_VECTOR& levels = *context.owner;
   fsm::APPLY_CONTEXT& first = levels.first();
   fsm::APPLY_CONTEXT& last = levels.last();

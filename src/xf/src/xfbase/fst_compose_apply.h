@@ -80,8 +80,7 @@ bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direct
 // XFFstComposeApplyShrink where the caller reads no results.
 enum class XFFstWanted { kResults, kCount };
 std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context, const XFFstInput& input,
-                                                     XFFstWanted wanted,
-                                                     fsm::PathFilter* filter = nullptr,
+                                                     XFFstWanted wanted, fsm::PathFilter* filter = nullptr,
                                                      fsm::ResultSink* sink = nullptr);
 XFVector* XFFstComposeApplyResults(fsm::APPLY_CONTEXT& context);
 // Gives back what the template's contexts grew beyond a small bound, with the results that they hold.

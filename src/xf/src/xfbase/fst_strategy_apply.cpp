@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fsm/apply/fast_paths.h"
 #include "fsm/apply/output.h"
 #include "fsm/apply/path_filter.h"
 #include "fsm/apply/prefix.h"
@@ -251,13 +252,15 @@ XFErrorCode XFFstStrategyApplyOptimize(XFFstStrategyApply* strategy) {
 }
 
 XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
-  const Answer answer = RunSteps(strategy, XFFstDirection::up, XFFstInput::Units(input), XFFstWanted::kResults);
+  const Answer answer =
+      RunSteps(strategy, XFFstDirection::up, XFFstInput::Units(input), XFFstWanted::kResults);
   if (answer.context) return XFFstComposeApplyResults(*answer.context);
   return answer.AllowsFallback() ? XFFstStrategyApplyFallback(input, strategy) : nullptr;
 }
 
 XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
-  const Answer answer = RunSteps(strategy, XFFstDirection::down, XFFstInput::Units(input), XFFstWanted::kResults);
+  const Answer answer =
+      RunSteps(strategy, XFFstDirection::down, XFFstInput::Units(input), XFFstWanted::kResults);
   return answer.context ? XFFstComposeApplyResults(*answer.context) : nullptr;
 }
 
@@ -289,9 +292,11 @@ bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString
 // (NO_LABEL when there is none yet, which no arc can carry). Anything else may be read.
 bool XFFstStrategyApplyMayReadUp(XFFstStrategyApply* strategy, std::string_view beginning,
                                  const XFByteCode& code) {
+  if (!fsm::fast_paths_enabled) return true;
   if (!strategy) return false;
   const auto steps = XFVectorElements<XFFstComposeApply*>(strategy->steps);
-  if (strategy->options_changed || strategy->fallback_labels || steps.size() != 1 || !steps[0]->up) return true;
+  if (strategy->options_changed || strategy->fallback_labels || steps.size() != 1 || !steps[0]->up)
+    return true;
   fsm::APPLY_CONTEXT_VECTOR& levels = *steps[0]->up->owner;
   if (levels.contexts.size() != 1 || !levels.first().network) return true;
   return XFFstGuarded(true, [&] {

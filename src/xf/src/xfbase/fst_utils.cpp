@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fsm/apply/fast_paths.h"
 #include "fsm/library.h"
 #include "fsm/model/arc_vectors.h"
 #include "fsm/reader/network_reader.h"
@@ -272,12 +273,13 @@ const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& 
                                fsm::LAB_VECTOR& symbols) {
   if (!input.code) return XFFstReadPlainSymbols(XFUnicodeStringView(input.units), table, symbols);
   const auto character = [&](char byte) { return CharacterOf(*input.code, byte); };
-  const std::size_t count = ReadPlain(input.bytes, character, table, symbols);
-  if (count == input.bytes.size()) return u"";
+  const std::size_t count = fsm::fast_paths_enabled ? ReadPlain(input.bytes, character, table, symbols) : 0;
+  if (fsm::fast_paths_enabled && count == input.bytes.size()) return u"";
   XFUnicodeString& widened = *input.widened;
   if (XFUnicodeStringEnsure(&widened, XFCount(input.bytes.size())) != kXFOk) return nullptr;
   *std::ranges::transform(input.bytes, widened.units, character).out = 0;
   widened.length = XFCount(input.bytes.size());
+  if (!fsm::fast_paths_enabled) return XFFstReadPlainSymbols(XFUnicodeStringView(&widened), table, symbols);
   return widened.units + count;
 }
 
@@ -285,7 +287,8 @@ bool XFFstIsEscapeCodePoint(char32_t code_point) { return code_point == settings
 
 std::size_t XFFstReadPlainBytes(std::string_view bytes, const XFByteCode& code, const fsm::PARSE_TABLE& table,
                                 std::span<LABEL_ID> room) {
-  return ReadPlain(bytes, [&](char byte) { return CharacterOf(code, byte); }, table, room);
+  return ReadPlain(
+      bytes, [&](char byte) { return CharacterOf(code, byte); }, table, room);
 }
 
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table) {

@@ -90,11 +90,13 @@ struct XFFstInput {
 };
 // Reads the input into the symbols as far as XFFstReadPlainSymbols would, and returns where the text that
 // is left begins, for XFFstReadSymbol; null when the bytes cannot be widened for lack of memory.
-const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& table, fsm::LAB_VECTOR& symbols);
+const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& table,
+                               fsm::LAB_VECTOR& symbols);
 
 bool XFFstIsEscapeCodePoint(char32_t code_point);
 
-// Reads plain symbols as XFFstReadPlainSymbols does, from bytes of a code into the room, and returns how many.
+// Reads plain symbols as XFFstReadPlainSymbols does, from bytes of a code into the room, and returns how
+// many.
 std::size_t XFFstReadPlainBytes(std::string_view bytes, const XFByteCode& code, const fsm::PARSE_TABLE& table,
                                 std::span<fsm::LABEL_ID> room);
 
