@@ -60,8 +60,9 @@ bool Morva::SaveCommonErrorSuggestions::OnCandidate(const std::string&, const st
 bool SaveCorrectSuggestionsMultiSpeller::OnCandidate(const std::string& word, const std::string& candidate,
                                                      std::uint32_t weight) {
   const bool accepted =
-      !candidate.empty() && (IsWordAccepted(spellers_, candidate) ||
-                             (capital_ && IsWordAccepted(spellers_, kCapitalMark + candidate)));
+      !candidate.empty() &&
+      (IsAccepted(word, candidate, plain_) ||
+       (capital_ && IsAccepted(kCapitalMark + word, kCapitalMark + candidate, capitalised_)));
   if (accepted && !Holds(suggestions_, candidate)) {
     if (const std::uint32_t score = ScoreOf(word, candidate, weight))
       suggestions_.push_back({candidate, score});
@@ -69,10 +70,27 @@ bool SaveCorrectSuggestionsMultiSpeller::OnCandidate(const std::string& word, co
   return true;
 }
 
+// Most candidates are edits of the word after the place where it took a wrong turn, and none of those can be
+// accepted by a speller that cannot take the word so far: a candidate is not asked of a speller when it keeps
+// more of the word than the speller can take.
+bool SaveCorrectSuggestionsMultiSpeller::IsAccepted(const std::string& word, const std::string& candidate,
+                                                    Reach& reach) {
+  if (reach.lengths.empty() || reach.word != word) {
+    reach.word = word;
+    reach.lengths.clear();
+    for (const Speller* speller : spellers_)
+      reach.lengths.push_back(speller->verifier->AcceptableLength(word));
+  }
+  const auto kept = static_cast<std::size_t>(std::ranges::mismatch(word, candidate).in1 - word.begin());
+  for (std::size_t i = 0; i < spellers_.size(); ++i) {
+    if (kept <= reach.lengths[i] && IsWordAccepted(*spellers_[i], candidate)) return true;
+  }
+  return false;
+}
+
 bool SaveCorrectSuggestions::OnCandidate(const std::string& word, const std::string& candidate,
                                          std::uint32_t weight) {
-  return SaveCorrectSuggestionsMultiSpeller({&speller_, 1}, suggestions, capital_)
-      .OnCandidate(word, candidate, weight);
+  return receiver_.OnCandidate(word, candidate, weight);
 }
 
 bool PrintCandidate::OnCandidate(const std::string&, const std::string& candidate, std::uint32_t) {

@@ -51,15 +51,26 @@ class SaveCorrectSuggestionsMultiSpeller final : public Morva::DamerauCallback {
   bool OnCandidate(const std::string& word, const std::string& candidate, std::uint32_t weight) override;
 
  private:
+  // How far each speller can take a word, which is all of it for most of them.
+  struct Reach {
+    std::string word;
+    std::vector<std::size_t> lengths;  // Of each speller, AcceptableLength.
+  };
+
+  bool IsAccepted(const std::string& word, const std::string& candidate, Reach& reach);
+
   SpellerList spellers_;
   Suggestions& suggestions_;
   bool capital_;
+  Reach plain_;
+  Reach capitalised_;
 };
 
 // The same for one speller.
 class SaveCorrectSuggestions final : public Morva::DamerauCallback {
  public:
-  SaveCorrectSuggestions(const Speller& speller, bool capital) : speller_(&speller), capital_(capital) {}
+  SaveCorrectSuggestions(const Speller& speller, bool capital)
+      : speller_(&speller), receiver_({&speller_, 1}, suggestions, capital) {}
 
   bool OnCandidate(const std::string& word, const std::string& candidate, std::uint32_t weight) override;
 
@@ -67,7 +78,7 @@ class SaveCorrectSuggestions final : public Morva::DamerauCallback {
 
  private:
   const Speller* speller_;
-  bool capital_;
+  SaveCorrectSuggestionsMultiSpeller receiver_;
 };
 
 // Writes a tab and each candidate on a line of the standard output.

@@ -184,10 +184,10 @@ std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word)
   return XFFstStrategyApplyCountUp(strategy, BytesOf(word, glue.input));
 }
 
-bool FstMayReadBeginning(XFFstStrategyApply* strategy, std::string_view beginning) {
-  if (!strategy) return false;
+std::size_t FstReadableLength(XFFstStrategyApply* strategy, std::string_view text) {
+  if (!strategy) return 0;
   const FstLockGuard guard(*glue.lock);
-  return XFFstStrategyApplyMayReadUp(strategy, beginning, kWindows1252);
+  return XFFstStrategyApplyReadableUp(strategy, text, kWindows1252);
 }
 
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,

@@ -46,9 +46,9 @@ std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std:
                                   std::string_view word);
 inline constexpr auto& GenerateFstResults = CollectFstResultsDown;
 
-// Whether CountFstResults may find results for some word that begins so: false only when it finds none
-// for any.
-bool FstMayReadBeginning(XFFstStrategyApply* strategy, std::string_view beginning);
+// How many bytes of the text, from the first, may begin a word for which CountFstResults finds results:
+// fewer than all only when it finds none for any word that begins with one more.
+std::size_t FstReadableLength(XFFstStrategyApply* strategy, std::string_view text);
 
 // What can be told of a test from the beginning of a text.
 enum class PrefixVerdict {
@@ -65,7 +65,7 @@ struct PrefixMark {
 using PrefixTest = std::function<PrefixVerdict(std::string_view beginning, PrefixMark& mark)>;
 
 // Whether the test holds for one of the upward results, which are tried in order as they are found, and not
-// kept. The tests may count the results of another strategy, or ask FstMayReadBeginning of it, but not test
+// kept. The tests may count the results of another strategy, or ask FstReadableLength of it, but not test
 // its results: the engine's lock is then entered again, by the thread that holds it. The prefix test, when
 // given, must say kFails of a beginning only when the test fails for every result that begins so; where it is
 // exact, the search then leaves out the paths that write such a beginning.

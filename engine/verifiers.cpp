@@ -29,8 +29,8 @@ namespace Morva {
 
 bool Verifier::Check(std::string_view word) const { return CountFstResults(strategy(), word) > 0; }
 
-bool Verifier::MayAcceptBeginning(std::string_view beginning) const {
-  return FstMayReadBeginning(strategy(), beginning);
+std::size_t Verifier::AcceptableLength(std::string_view text) const {
+  return FstReadableLength(strategy(), text);
 }
 
 bool Verifier::Analyse(std::vector<std::string>& analyses, std::string_view word) const {
@@ -100,7 +100,7 @@ PrefixVerdict VerifierUserLexicon::JudgeBeginning(const KeyTree& tree, std::stri
     mark.ruled_out = mark.ruled_out || !linked ||
                      !(beginning.empty() || beginning[0] == DigitOf(WordType::kCommonNoun) ||
                        beginning[0] == DigitOf(WordType::kAdjective)) ||
-                     !linked->MayAcceptBeginning(beginning);
+                     linked->AcceptableLength(beginning) < beginning.size();
     return mark.ruled_out ? PrefixVerdict::kFails : PrefixVerdict::kMayPass;
   }
   const std::string_view after(end, beginning.end());

@@ -30,8 +30,9 @@ class Verifier {
   virtual ~Verifier() = default;
 
   virtual bool Check(std::string_view word) const;
-  // False only when Check is false for every word that begins so. It answers at the cost of a few words.
-  virtual bool MayAcceptBeginning(std::string_view beginning) const;
+  // How many bytes of the text, from the first, may begin an accepted word: fewer than all only when Check
+  // is false for every word that begins with one more. It answers at the cost of a few words.
+  virtual std::size_t AcceptableLength(std::string_view text) const;
   // Appends the word's analyses and returns whether the vector holds any.
   virtual bool Analyse(std::vector<std::string>& analyses, std::string_view word) const;
   bool AnalyseDirect(std::vector<std::string>& analyses, std::string_view word) const;
@@ -61,7 +62,7 @@ class VerifierUserLexicon final : public Verifier {
   VerifierUserLexicon(std::string_view file_name, std::weak_ptr<const Verifier> linked, bool writable);
 
   bool Check(std::string_view word) const override;
-  bool MayAcceptBeginning(std::string_view) const override { return true; }
+  std::size_t AcceptableLength(std::string_view text) const override { return text.size(); }
 
   const Keys& keys() const { return keys_; }
   // Both return whether the set changed.

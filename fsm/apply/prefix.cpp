@@ -39,27 +39,29 @@ class PrefixReader {
  public:
   PrefixReader(Arcs arcs, const SideTable& input_side) : arcs_(arcs), visible_(input_side.visible) {}
 
-  bool may_read(std::span<const LABEL_ID> symbols) {
+  std::size_t readable_length(std::span<const LABEL_ID> symbols) {
     StateSet* now = &sets_[0];
     StateSet* next = &sets_[1];
     now->add(arcs_.start());
-    if (!close(*now)) return true;
-    for (const LABEL_ID symbol : symbols) {
+    if (!close(*now)) return symbols.size();
+    for (std::size_t read = 0; read < symbols.size(); ++read) {
+      const LABEL_ID symbol = symbols[read];
       // A flag diacritic in the input is consumed by the arcs that test it, which are not told apart here.
-      if (symbol != NO_LABEL && (symbol >= visible_.size() || visible_[symbol] != symbol)) return true;
+      if (symbol != NO_LABEL && (symbol >= visible_.size() || visible_[symbol] != symbol))
+        return symbols.size();
       next->clear();
       for (const StateRef state : now->items()) {
         const bool room = arcs_.visit_arcs(state, symbol, [&](LABEL_ID label, StateRef target) {
           const LABEL_ID wanted = visible_[label];
           return add_within_bound(*next, wanted == symbol || wanted == OTHER, target);
         });
-        if (!room) return true;
+        if (!room) return symbols.size();
       }
-      if (next->empty()) return false;
-      if (!close(*next)) return true;
+      if (next->empty()) return read;
+      if (!close(*next)) return symbols.size();
       std::swap(now, next);
     }
-    return true;
+    return symbols.size();
   }
 
  private:
@@ -90,16 +92,16 @@ class PrefixReader {
 
 }  // namespace
 
-bool may_read_prefix(const APPLY_CONTEXT& context, std::span<const LABEL_ID> symbols) {
+std::size_t readable_prefix_length(const APPLY_CONTEXT& context, std::span<const LABEL_ID> symbols) {
   const NETWORK& net = *context.network;
   const SideTable* input_side = select_lookup_tables(context.direction).input;
-  if (!input_side || net.vector_heap) return true;
-  const auto read = [&](auto arcs) { return PrefixReader(arcs, *input_side).may_read(symbols); };
+  if (!input_side || net.vector_heap) return symbols.size();
+  const auto read = [&](auto arcs) { return PrefixReader(arcs, *input_side).readable_length(symbols); };
   const MATCH_TABLE* classes = context.match_table;
   if (net.flags.has(NetFlag::compacted)) {
     return classes ? read(ReducedArcs(CompactedArcs(net), *classes)) : read(CompactedArcs(net));
   }
-  if (!net.start_state) return false;
+  if (!net.start_state) return 0;
   if (net.arc_table) {
     const TableArcs table(*net.arc_table);
     return classes ? read(ReducedArcs(table, *classes)) : read(table);

@@ -9,12 +9,13 @@
 
 namespace fsm {
 
-// Whether some path of the context's network, from its start, may consume the symbols in their order, on the
-// side that the context reads. False only when none can, so that no text beginning with the symbols gives a
-// result; it errs only towards true: flag diacritics are crossed as if they allowed anything, OTHER reads any
-// symbol, and a network that is vectorized, or whose paths spread over too many states, may read anything.
-// NO_LABEL stands for a symbol that no arc names, which only OTHER reads. The context must have been prepared
-// for its network (prepare_apply_context). Allocates nothing.
-bool may_read_prefix(const APPLY_CONTEXT& context, std::span<const LABEL_ID> symbols);
+// How many of the symbols, from the first, some path of the context's network may consume in their order
+// from its start, on the side that the context reads: fewer than all only when no path consumes one more, so
+// that no text that begins with those gives a result. It errs only towards more: flag diacritics are crossed
+// as if they allowed anything, OTHER reads any symbol, and a network that is vectorized, or whose paths
+// spread over too many states, may read anything. NO_LABEL stands for a symbol that no arc names, which only
+// OTHER reads. The context must have been prepared for its network (prepare_apply_context). Allocates
+// nothing.
+std::size_t readable_prefix_length(const APPLY_CONTEXT& context, std::span<const LABEL_ID> symbols);
 
 }  // namespace fsm

@@ -287,35 +287,35 @@ bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString
 }
 
 // It answers for a strategy of one step of one network, whose template has been made by an apply before, and
-// for a beginning whose bytes each stand for a symbol of their own, whatever follows: a symbol of the table
-// that begins no longer one, or a character that begins none, which the reader takes as a label of its own
-// (NO_LABEL when there is none yet, which no arc can carry). Anything else may be read.
-bool XFFstStrategyApplyMayReadUp(XFFstStrategyApply* strategy, std::string_view beginning,
-                                 const XFByteCode& code) {
-  if (!fsm::fast_paths_enabled) return true;
-  if (!strategy) return false;
+// for the bytes from the first that each stand for a symbol of their own, whatever follows: a symbol of the
+// table that begins no longer one, or a character that begins none, which the reader takes as a label of its
+// own (NO_LABEL when there is none yet, which no arc can carry). Past those, anything may be read.
+std::size_t XFFstStrategyApplyReadableUp(XFFstStrategyApply* strategy, std::string_view text,
+                                         const XFByteCode& code) {
+  if (!fsm::fast_paths_enabled) return text.size();
+  if (!strategy) return 0;
   const auto steps = XFVectorElements<XFFstComposeApply*>(strategy->steps);
   if (strategy->options_changed || strategy->fallback_labels || steps.size() != 1 || !steps[0]->up)
-    return true;
+    return text.size();
   fsm::APPLY_CONTEXT_VECTOR& levels = *steps[0]->up->owner;
-  if (levels.contexts.size() != 1 || !levels.first().network) return true;
-  return XFFstGuarded(true, [&] {
+  if (levels.contexts.size() != 1 || !levels.first().network) return text.size();
+  return XFFstGuarded(text.size(), [&] {
     fsm::APPLY_CONTEXT& level = levels.first();
     constexpr std::size_t kMostSymbols = 64;
     std::array<fsm::LABEL_ID, kMostSymbols> symbols;
-    if (beginning.size() > symbols.size() || !fsm::set_context_parse_table(level)) return true;
+    if (text.size() > symbols.size() || !fsm::set_context_parse_table(level)) return text.size();
     const fsm::NodeVector& root = *level.parse_table->root;
-    for (std::size_t i = 0; i < beginning.size(); ++i) {
-      const char16_t c = code[static_cast<unsigned char>(beginning[i])];
-      if (c == 0 || !fsm::is_thin(c) || XFFstIsEscapeCodePoint(c)) return true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = code[static_cast<unsigned char>(text[i])];
+      if (c == 0 || !fsm::is_thin(c) || XFFstIsEscapeCodePoint(c)) return text.size();
       if (const fsm::CH_NODE* node = root[c]) {
-        if (node->children) return true;
+        if (node->children) return text.size();
         symbols[i] = node->id;
       } else if (fsm::find_atomic_label(std::u16string_view(&c, 1), symbols[i]) != fsm::LabelResult::ok) {
         symbols[i] = fsm::NO_LABEL;
       }
     }
-    return fsm::may_read_prefix(level, {symbols.data(), beginning.size()});
+    return fsm::readable_prefix_length(level, {symbols.data(), text.size()});
   });
 }
 

@@ -65,10 +65,11 @@ bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString
                              const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
 bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFFstInput& input,
                              const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
-// Whether applying up may give a result for some text that begins with the bytes of the code: false only
-// when none does. It errs only towards true, and does not apply anything.
-bool XFFstStrategyApplyMayReadUp(XFFstStrategyApply* strategy, std::string_view beginning,
-                                 const XFByteCode& code);
+// How many bytes of the text, from the first, may begin a text of the code for which applying up gives a
+// result: fewer than all only when no text that begins with one more does. It errs only towards more, and
+// applies nothing.
+std::size_t XFFstStrategyApplyReadableUp(XFFstStrategyApply* strategy, std::string_view text,
+                                         const XFByteCode& code);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);
 
