@@ -45,13 +45,16 @@ Session::~Session() {
   SpellerTerminate(id_, 0);
 }
 
-CheckStatusRecord Session::Check(std::uint32_t command, std::u16string_view word) {
-  const auto length = static_cast<std::int32_t>(word.size());
-  const CheckInputRecord input{.text = word.data(),
+CheckStatusRecord Session::Check(std::uint32_t command, std::u16string_view text, std::uint32_t state,
+                                 std::int32_t start) {
+  const auto length = static_cast<std::int32_t>(text.size());
+  const CheckInputRecord input{.text = text.data(),
                                .lexicons = &lexicon_.handle,
                                .text_length = length,
                                .lexicon_count = 1,
-                               .range_length = length};
+                               .state = state,
+                               .range_start = start,
+                               .range_length = length - start};
   CheckStatusRecord result{.buffer = buffer_,
                            .items = items_,
                            .items_available = SPELLER_MAX_SUGGESTIONS,

@@ -32,7 +32,9 @@ class Session {
   Session& operator=(const Session&) = delete;
   ~Session();
 
-  CheckStatusRecord Check(std::uint32_t command, std::u16string_view word);
+  // Works on the text from `start` to its end.
+  CheckStatusRecord Check(std::uint32_t command, std::u16string_view text,
+                          std::uint32_t state = SPELLER_STATE_NEW, std::int32_t start = 0);
 
  private:
   SpellerId id_ = 0;
