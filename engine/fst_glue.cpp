@@ -190,6 +190,12 @@ std::size_t FstReadableLength(XFFstStrategyApply* strategy, std::string_view tex
   return XFFstStrategyApplyReadableUp(strategy, text, kWindows1252);
 }
 
+bool FstReadsQuickly(XFFstStrategyApply* strategy) {
+  if (!strategy) return false;
+  const FstLockGuard guard(*glue.lock);
+  return XFFstStrategyApplyReadsQuickly(strategy);
+}
+
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,
                               std::string_view word, FstDirection direction) {
   if (!strategy) return 0;

@@ -33,6 +33,8 @@ std::size_t Verifier::AcceptableLength(std::string_view text) const {
   return FstReadableLength(strategy(), text);
 }
 
+bool Verifier::TellsLengthQuickly() const { return FstReadsQuickly(strategy()); }
+
 bool Verifier::Analyse(std::vector<std::string>& analyses, std::string_view word) const {
   return AnalyseDirect(analyses, word);
 }

@@ -301,22 +301,34 @@ std::size_t XFFstStrategyApplyReadableUp(XFFstStrategyApply* strategy, std::stri
   if (levels.contexts.size() != 1 || !levels.first().network) return text.size();
   return XFFstGuarded(text.size(), [&] {
     fsm::APPLY_CONTEXT& level = levels.first();
+    if (!fsm::set_context_parse_table(level)) return text.size();
     constexpr std::size_t kMostSymbols = 64;
     std::array<fsm::LABEL_ID, kMostSymbols> symbols;
-    if (text.size() > symbols.size() || !fsm::set_context_parse_table(level)) return text.size();
+    // Of the bytes that stand for symbols of their own, so many may be read; what follows, anything.
+    const auto readable = [&](std::size_t count) {
+      const std::size_t read = fsm::readable_prefix_length(level, {symbols.data(), count});
+      return read < count ? read : text.size();
+    };
     const fsm::NodeVector& root = *level.parse_table->root;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char16_t c = code[static_cast<unsigned char>(text[i])];
-      if (c == 0 || !fsm::is_thin(c) || XFFstIsEscapeCodePoint(c)) return text.size();
+      if (i == symbols.size() || c == 0 || !fsm::is_thin(c) || XFFstIsEscapeCodePoint(c)) return readable(i);
       if (const fsm::CH_NODE* node = root[c]) {
-        if (node->children) return text.size();
+        if (node->children) return readable(i);
         symbols[i] = node->id;
       } else if (fsm::find_atomic_label(std::u16string_view(&c, 1), symbols[i]) != fsm::LabelResult::ok) {
         symbols[i] = fsm::NO_LABEL;
       }
     }
-    return fsm::readable_prefix_length(level, {symbols.data(), text.size()});
+    return readable(text.size());
   });
+}
+
+bool XFFstStrategyApplyReadsQuickly(const XFFstStrategyApply* strategy) {
+  const auto steps = XFVectorElements<XFFstComposeApply*>(strategy ? strategy->steps : nullptr);
+  if (steps.size() != 1 || !steps[0]->up || steps[0]->up->owner->contexts.size() != 1) return false;
+  const fsm::NETWORK* net = steps[0]->up->owner->first().network;
+  return net && net->arc_table && !net->vector_heap && !net->flags.has(fsm::NetFlag::compacted);
 }
 
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy) {

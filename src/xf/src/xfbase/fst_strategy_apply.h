@@ -70,6 +70,9 @@ bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFFstInput& inp
 // applies nothing.
 std::size_t XFFstStrategyApplyReadableUp(XFFstStrategyApply* strategy, std::string_view text,
                                          const XFByteCode& code);
+// Whether XFFstStrategyApplyReadableUp costs a few instructions a byte, as it does for a network whose arcs
+// lie in a table, rather than the decoding of every state that it passes.
+bool XFFstStrategyApplyReadsQuickly(const XFFstStrategyApply* strategy);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);
 

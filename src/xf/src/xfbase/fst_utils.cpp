@@ -285,12 +285,6 @@ const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& 
 
 bool XFFstIsEscapeCodePoint(char32_t code_point) { return code_point == settings.escape; }
 
-std::size_t XFFstReadPlainBytes(std::string_view bytes, const XFByteCode& code, const fsm::PARSE_TABLE& table,
-                                std::span<LABEL_ID> room) {
-  return ReadPlain(
-      bytes, [&](char byte) { return CharacterOf(code, byte); }, table, room);
-}
-
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table) {
   if (XFUnicodeStringGetLength(text) < 2 || !fsm::label_table) return false;
   LABEL_ID id = NO_LABEL;

@@ -93,12 +93,8 @@ struct XFFstInput {
 const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& table,
                                fsm::LAB_VECTOR& symbols);
 
+// Whether the character makes the one after it an ordinary one (XFFstSetEscapeCodePoint).
 bool XFFstIsEscapeCodePoint(char32_t code_point);
-
-// Reads plain symbols as XFFstReadPlainSymbols does, from bytes of a code into the room, and returns how
-// many.
-std::size_t XFFstReadPlainBytes(std::string_view bytes, const XFByteCode& code, const fsm::PARSE_TABLE& table,
-                                std::span<fsm::LABEL_ID> room);
 
 // Whether a text of two units or more is one symbol of the table or, without one, the name of a label.
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table);
