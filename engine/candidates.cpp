@@ -72,20 +72,15 @@ bool SaveCorrectSuggestionsMultiSpeller::OnCandidate(const std::string& word, co
 
 // Most candidates are edits of the word after the place where it took a wrong turn, and none of those can be
 // accepted by a speller that cannot take the word so far: a candidate is not asked of a speller when it keeps
-// more of the word than the speller can take, nor, where the speller tells that for a few instructions a
-// byte, when it cannot take the byte that comes after what it keeps.
+// more of the word than the speller can take, nor when the speller cannot take the byte that comes after what
+// it keeps.
 bool SaveCorrectSuggestionsMultiSpeller::IsAccepted(const std::string& word, const std::string& candidate,
                                                     Reach& reach) {
-  if (reach.lengths.empty() || reach.word != word) {
+  if (reach.spellers.empty() || reach.word != word) {
     reach.word = word;
-    reach.lengths.clear();
-    reach.steps.clear();
-    reach.quick.clear();
-    for (const Speller* speller : spellers_) {
-      reach.lengths.push_back(speller->verifier->AcceptableLength(word));
-      reach.quick.push_back(speller->verifier->TellsLengthQuickly());
-      reach.steps.emplace_back();
-    }
+    reach.spellers.clear();
+    for (const Speller* speller : spellers_)
+      reach.spellers.push_back({.length = speller->verifier->AcceptableLength(word)});
   }
   const auto kept = static_cast<std::size_t>(std::ranges::mismatch(word, candidate).in1 - word.begin());
   for (std::size_t i = 0; i < spellers_.size(); ++i) {
@@ -96,18 +91,19 @@ bool SaveCorrectSuggestionsMultiSpeller::IsAccepted(const std::string& word, con
 
 bool SaveCorrectSuggestionsMultiSpeller::MayBeAccepted(std::size_t speller, const std::string& candidate,
                                                        std::size_t kept, Reach& reach) const {
-  const std::size_t reached = reach.lengths[speller];
-  if (kept > reached) return false;
-  if (kept == candidate.size() || reached == reach.word.size() || !reach.quick[speller]) return true;
-  std::vector<Reach::Step>& steps = reach.steps[speller];
-  if (steps.empty()) steps.resize((reached + 1) * Reach::kBytes, Reach::kNotAsked);
-  Reach::Step& step = steps[kept * Reach::kBytes + static_cast<unsigned char>(candidate[kept])];
-  if (step == Reach::kNotAsked) {
-    const std::string_view beginning = std::string_view(candidate).substr(0, kept + 1);
-    step = spellers_[speller]->verifier->AcceptableLength(beginning) == beginning.size() ? Reach::kTaken
-                                                                                         : Reach::kNotTaken;
+  Reach::OfSpeller& of = reach.spellers[speller];
+  if (kept > of.length) return false;
+  if (kept == candidate.size() || of.length == reach.word.size()) return true;
+  if (of.asked.empty()) {
+    of.bytes_after.resize(of.length + 1);
+    of.asked.resize(of.length + 1);
   }
-  return step == Reach::kTaken;
+  if (!of.asked[kept]) {
+    spellers_[speller]->verifier->AcceptableBytesAfter(std::string_view(reach.word).substr(0, kept),
+                                                       of.bytes_after[kept]);
+    of.asked[kept] = true;
+  }
+  return of.bytes_after[kept][static_cast<unsigned char>(candidate[kept])];
 }
 
 bool SaveCorrectSuggestions::OnCandidate(const std::string& word, const std::string& candidate,

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <bitset>
+
 #include "engine/spellers.h"
 
 struct Suggestion {
@@ -51,16 +53,17 @@ class SaveCorrectSuggestionsMultiSpeller final : public Morva::DamerauCallback {
   bool OnCandidate(const std::string& word, const std::string& candidate, std::uint32_t weight) override;
 
  private:
-  // How far each speller can take a word, which is all of it for most of them, and whether it can take each
-  // byte after each beginning of the word that it can take.
+  // How far each speller can take a word, which is all of it for most of them, and which bytes it can take
+  // after each beginning of the word that it can take.
   struct Reach {
-    enum Step : std::uint8_t { kNotAsked, kTaken, kNotTaken };
-    static constexpr std::size_t kBytes = 256;
+    struct OfSpeller {
+      std::size_t length = 0;                     // AcceptableLength.
+      std::vector<std::bitset<256>> bytes_after;  // By the length of the beginning, once asked.
+      std::vector<bool> asked;
+    };
 
     std::string word;
-    std::vector<std::size_t> lengths;      // Of each speller, AcceptableLength.
-    std::vector<bool> quick;               // Of each speller, whether the bytes are worth asking about.
-    std::vector<std::vector<Step>> steps;  // Of each speller, by the length of the beginning and the byte.
+    std::vector<OfSpeller> spellers;
   };
 
   bool MayBeAccepted(std::size_t speller, const std::string& candidate, std::size_t kept, Reach& reach) const;

@@ -1,5 +1,7 @@
 #include "engine/fst_glue.h"
 
+#include <optional>
+
 #include "engine/notation.h"
 #include "engine/trigrams.h"
 #include "fsm/apply/path_filter.h"
@@ -185,15 +187,17 @@ std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word)
 }
 
 std::size_t FstReadableLength(XFFstStrategyApply* strategy, std::string_view text) {
-  if (!strategy) return 0;
-  const FstLockGuard guard(*glue.lock);
+  // Without a strategy there is no layer, nor a lock, to take.
+  std::optional<FstLockGuard> guard;
+  if (strategy) guard.emplace(*glue.lock);
   return XFFstStrategyApplyReadableUp(strategy, text, kWindows1252);
 }
 
-bool FstReadsQuickly(XFFstStrategyApply* strategy) {
-  if (!strategy) return false;
-  const FstLockGuard guard(*glue.lock);
-  return XFFstStrategyApplyReadsQuickly(strategy);
+void FstBytesAfter(XFFstStrategyApply* strategy, std::string_view beginning, std::bitset<256>& bytes) {
+  // Without a strategy there is no layer, nor a lock, to take.
+  std::optional<FstLockGuard> guard;
+  if (strategy) guard.emplace(*glue.lock);
+  XFFstStrategyApplyBytesAfterUp(strategy, beginning, kWindows1252, bytes);
 }
 
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -49,8 +50,9 @@ inline constexpr auto& GenerateFstResults = CollectFstResultsDown;
 // How many bytes of the text, from the first, may begin a word for which CountFstResults finds results:
 // fewer than all only when it finds none for any word that begins with one more.
 std::size_t FstReadableLength(XFFstStrategyApply* strategy, std::string_view text);
-// Whether that costs a few instructions a byte, rather than the decoding of every state that it passes.
-bool FstReadsQuickly(XFFstStrategyApply* strategy);
+// Clears the bytes that cannot follow the beginning in a word for which CountFstResults finds results, and
+// sets the others.
+void FstBytesAfter(XFFstStrategyApply* strategy, std::string_view beginning, std::bitset<256>& bytes);
 
 // What can be told of a test from the beginning of a text.
 enum class PrefixVerdict {

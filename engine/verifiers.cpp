@@ -33,7 +33,9 @@ std::size_t Verifier::AcceptableLength(std::string_view text) const {
   return FstReadableLength(strategy(), text);
 }
 
-bool Verifier::TellsLengthQuickly() const { return FstReadsQuickly(strategy()); }
+void Verifier::AcceptableBytesAfter(std::string_view beginning, std::bitset<256>& bytes) const {
+  FstBytesAfter(strategy(), beginning, bytes);
+}
 
 bool Verifier::Analyse(std::vector<std::string>& analyses, std::string_view word) const {
   return AnalyseDirect(analyses, word);

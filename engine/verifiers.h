@@ -33,8 +33,8 @@ class Verifier {
   // How many bytes of the text, from the first, may begin an accepted word: fewer than all only when Check
   // is false for every word that begins with one more. It answers at the cost of a few words.
   virtual std::size_t AcceptableLength(std::string_view text) const;
-  // Whether that costs a few instructions a byte.
-  virtual bool TellsLengthQuickly() const;
+  // Clears the bytes that follow the beginning in no accepted word, and sets the others.
+  virtual void AcceptableBytesAfter(std::string_view beginning, std::bitset<256>& bytes) const;
   // Appends the word's analyses and returns whether the vector holds any.
   virtual bool Analyse(std::vector<std::string>& analyses, std::string_view word) const;
   bool AnalyseDirect(std::vector<std::string>& analyses, std::string_view word) const;
@@ -65,7 +65,7 @@ class VerifierUserLexicon final : public Verifier {
 
   bool Check(std::string_view word) const override;
   std::size_t AcceptableLength(std::string_view text) const override { return text.size(); }
-  bool TellsLengthQuickly() const override { return true; }
+  void AcceptableBytesAfter(std::string_view, std::bitset<256>& bytes) const override { bytes.set(); }
 
   const Keys& keys() const { return keys_; }
   // Both return whether the set changed.

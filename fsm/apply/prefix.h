@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "fsm/apply/context.h"
 
@@ -17,5 +18,11 @@ namespace fsm {
 // OTHER reads. The context must have been prepared for its network (prepare_apply_context). Allocates
 // nothing.
 std::size_t readable_prefix_length(const APPLY_CONTEXT& context, std::span<const LABEL_ID> symbols);
+
+// Appends the input symbols that some path may consume after the symbols, OTHER among them where it may
+// consume anything, and nothing when no path reads the symbols. False, when it cannot tell, as where
+// readable_prefix_length would err: then anything may follow.
+bool symbols_after_prefix(const APPLY_CONTEXT& context, std::span<const LABEL_ID> symbols,
+                          std::vector<LABEL_ID>& after);
 
 }  // namespace fsm

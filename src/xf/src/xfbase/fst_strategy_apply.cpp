@@ -1,5 +1,7 @@
 #include "xfbase/fst_strategy_apply.h"
 
+#include <algorithm>
+#include <bitset>
 #include <utility>
 
 #include "fsm/apply/fast_paths.h"
@@ -286,49 +288,88 @@ bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString
   return XFFstStrategyApplyAnyUp(strategy, XFFstInput::Units(input), test, filter);
 }
 
-// It answers for a strategy of one step of one network, whose template has been made by an apply before, and
-// for the bytes from the first that each stand for a symbol of their own, whatever follows: a symbol of the
-// table that begins no longer one, or a character that begins none, which the reader takes as a label of its
-// own (NO_LABEL when there is none yet, which no arc can carry). Past those, anything may be read.
+namespace {
+
+// The context of a strategy of one step of one network, whose template has been made by an apply before, or
+// null.
+fsm::APPLY_CONTEXT* SoleContextUp(const XFFstStrategyApply& strategy) {
+  const auto steps = XFVectorElements<XFFstComposeApply*>(strategy.steps);
+  if (strategy.options_changed || strategy.fallback_labels || steps.size() != 1 || !steps[0]->up)
+    return nullptr;
+  fsm::APPLY_CONTEXT_VECTOR& levels = *steps[0]->up->owner;
+  return levels.contexts.size() == 1 && levels.first().network ? &levels.first() : nullptr;
+}
+
+// The symbol that a byte stands for, whatever follows it: a symbol of the table that begins no longer one, or
+// a character that begins none, which the reader takes as a label of its own (NO_LABEL when there is none
+// yet, which no arc can carry). False for a byte that does not stand so.
+bool ByteSymbol(const fsm::PARSE_TABLE& table, const XFByteCode& code, char byte, fsm::LABEL_ID& symbol) {
+  const char16_t c = code[static_cast<unsigned char>(byte)];
+  if (c == 0 || !fsm::is_thin(c) || XFFstIsEscapeCodePoint(c)) return false;
+  if (const fsm::CH_NODE* node = (*table.root)[c]) {
+    symbol = node->id;
+    return !node->children;
+  }
+  if (fsm::find_atomic_label(std::u16string_view(&c, 1), symbol) != fsm::LabelResult::ok)
+    symbol = fsm::NO_LABEL;
+  return true;
+}
+
+constexpr std::size_t kMostSymbols = 64;
+
+// The symbols of the bytes from the first that stand for symbols of their own; returns how many.
+std::size_t ByteSymbols(const fsm::PARSE_TABLE& table, const XFByteCode& code, std::string_view text,
+                        std::array<fsm::LABEL_ID, kMostSymbols>& symbols) {
+  std::size_t count = 0;
+  while (count < text.size() && count < symbols.size() &&
+         ByteSymbol(table, code, text[count], symbols[count]))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+// Of the bytes that stand for symbols of their own, the network may read so many; what follows, anything.
 std::size_t XFFstStrategyApplyReadableUp(XFFstStrategyApply* strategy, std::string_view text,
                                          const XFByteCode& code) {
   if (!fsm::fast_paths_enabled) return text.size();
   if (!strategy) return 0;
-  const auto steps = XFVectorElements<XFFstComposeApply*>(strategy->steps);
-  if (strategy->options_changed || strategy->fallback_labels || steps.size() != 1 || !steps[0]->up)
-    return text.size();
-  fsm::APPLY_CONTEXT_VECTOR& levels = *steps[0]->up->owner;
-  if (levels.contexts.size() != 1 || !levels.first().network) return text.size();
+  fsm::APPLY_CONTEXT* level = SoleContextUp(*strategy);
+  if (!level) return text.size();
   return XFFstGuarded(text.size(), [&] {
-    fsm::APPLY_CONTEXT& level = levels.first();
-    if (!fsm::set_context_parse_table(level)) return text.size();
-    constexpr std::size_t kMostSymbols = 64;
+    if (!fsm::set_context_parse_table(*level)) return text.size();
     std::array<fsm::LABEL_ID, kMostSymbols> symbols;
-    // Of the bytes that stand for symbols of their own, so many may be read; what follows, anything.
-    const auto readable = [&](std::size_t count) {
-      const std::size_t read = fsm::readable_prefix_length(level, {symbols.data(), count});
-      return read < count ? read : text.size();
-    };
-    const fsm::NodeVector& root = *level.parse_table->root;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char16_t c = code[static_cast<unsigned char>(text[i])];
-      if (i == symbols.size() || c == 0 || !fsm::is_thin(c) || XFFstIsEscapeCodePoint(c)) return readable(i);
-      if (const fsm::CH_NODE* node = root[c]) {
-        if (node->children) return readable(i);
-        symbols[i] = node->id;
-      } else if (fsm::find_atomic_label(std::u16string_view(&c, 1), symbols[i]) != fsm::LabelResult::ok) {
-        symbols[i] = fsm::NO_LABEL;
-      }
-    }
-    return readable(text.size());
+    const std::size_t count = ByteSymbols(*level->parse_table, code, text, symbols);
+    const std::size_t read = fsm::readable_prefix_length(*level, {symbols.data(), count});
+    return read < count ? read : text.size();
   });
 }
 
-bool XFFstStrategyApplyReadsQuickly(const XFFstStrategyApply* strategy) {
-  const auto steps = XFVectorElements<XFFstComposeApply*>(strategy ? strategy->steps : nullptr);
-  if (steps.size() != 1 || !steps[0]->up || steps[0]->up->owner->contexts.size() != 1) return false;
-  const fsm::NETWORK* net = steps[0]->up->owner->first().network;
-  return net && net->arc_table && !net->vector_heap && !net->flags.has(fsm::NetFlag::compacted);
+// It answers where the beginning is all of bytes that stand for symbols of their own, and for those bytes.
+bool XFFstStrategyApplyBytesAfterUp(XFFstStrategyApply* strategy, std::string_view beginning,
+                                    const XFByteCode& code, std::bitset<256>& bytes) {
+  bytes.set();
+  if (!fsm::fast_paths_enabled) return false;
+  if (!strategy) {
+    bytes.reset();
+    return true;
+  }
+  fsm::APPLY_CONTEXT* level = SoleContextUp(*strategy);
+  return level && XFFstGuarded(false, [&] {
+           if (!fsm::set_context_parse_table(*level)) return false;
+           std::array<fsm::LABEL_ID, kMostSymbols> symbols;
+           if (ByteSymbols(*level->parse_table, code, beginning, symbols) != beginning.size()) return false;
+           std::vector<fsm::LABEL_ID> after;
+           if (!fsm::symbols_after_prefix(*level, {symbols.data(), beginning.size()}, after)) return false;
+           if (std::ranges::find(after, fsm::OTHER) != after.end()) return true;
+           std::ranges::sort(after);
+           for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+             fsm::LABEL_ID symbol = fsm::NO_LABEL;
+             if (ByteSymbol(*level->parse_table, code, static_cast<char>(byte), symbol))
+               bytes[byte] = symbol != fsm::NO_LABEL && std::ranges::binary_search(after, symbol);
+           }
+           return true;
+         });
 }
 
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy) {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <bitset>
 #include <functional>
 
 #include "xfbase/fst_compose_apply.h"
@@ -70,9 +71,10 @@ bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFFstInput& inp
 // applies nothing.
 std::size_t XFFstStrategyApplyReadableUp(XFFstStrategyApply* strategy, std::string_view text,
                                          const XFByteCode& code);
-// Whether XFFstStrategyApplyReadableUp costs a few instructions a byte, as it does for a network whose arcs
-// lie in a table, rather than the decoding of every state that it passes.
-bool XFFstStrategyApplyReadsQuickly(const XFFstStrategyApply* strategy);
+// Clears the bytes of the code that cannot follow the beginning in a text for which applying up gives a
+// result, and sets the others. False when it cannot tell: then all are set.
+bool XFFstStrategyApplyBytesAfterUp(XFFstStrategyApply* strategy, std::string_view beginning,
+                                    const XFByteCode& code, std::bitset<256>& bytes);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);
 
