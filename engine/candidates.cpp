@@ -60,8 +60,9 @@ bool Morva::SaveCommonErrorSuggestions::OnCandidate(const std::string&, const st
 bool SaveCorrectSuggestionsMultiSpeller::OnCandidate(const std::string& word, const std::string& candidate,
                                                      std::uint32_t weight) {
   const bool accepted =
-      !candidate.empty() && (IsWordAccepted(spellers_, candidate) ||
-                             (capital_ && IsWordAccepted(spellers_, kCapitalMark + candidate)));
+      !candidate.empty() &&
+      (IsAccepted(word, candidate, plain_) ||
+       (capital_ && IsAccepted(kCapitalMark + word, kCapitalMark + candidate, capitalised_)));
   if (accepted && !Holds(suggestions_, candidate)) {
     if (const std::uint32_t score = ScoreOf(word, candidate, weight))
       suggestions_.push_back({candidate, score});
@@ -69,10 +70,45 @@ bool SaveCorrectSuggestionsMultiSpeller::OnCandidate(const std::string& word, co
   return true;
 }
 
+// Most candidates are edits of the word after the place where it took a wrong turn, and none of those can be
+// accepted by a speller that cannot take the word so far: a candidate is not asked of a speller when it keeps
+// more of the word than the speller can take, nor when the speller cannot take the byte that comes after what
+// it keeps.
+bool SaveCorrectSuggestionsMultiSpeller::IsAccepted(const std::string& word, const std::string& candidate,
+                                                    Reach& reach) {
+  if (reach.spellers.empty() || reach.word != word) {
+    reach.word = word;
+    reach.spellers.clear();
+    for (const Speller* speller : spellers_)
+      reach.spellers.push_back({.length = speller->verifier->AcceptableLength(word)});
+  }
+  const auto kept = static_cast<std::size_t>(std::ranges::mismatch(word, candidate).in1 - word.begin());
+  for (std::size_t i = 0; i < spellers_.size(); ++i) {
+    if (MayBeAccepted(i, candidate, kept, reach) && IsWordAccepted(*spellers_[i], candidate)) return true;
+  }
+  return false;
+}
+
+bool SaveCorrectSuggestionsMultiSpeller::MayBeAccepted(std::size_t speller, const std::string& candidate,
+                                                       std::size_t kept, Reach& reach) const {
+  Reach::OfSpeller& of = reach.spellers[speller];
+  if (kept > of.length) return false;
+  if (kept == candidate.size() || of.length == reach.word.size()) return true;
+  if (of.asked.empty()) {
+    of.bytes_after.resize(of.length + 1);
+    of.asked.resize(of.length + 1);
+  }
+  if (!of.asked[kept]) {
+    spellers_[speller]->verifier->AcceptableBytesAfter(std::string_view(reach.word).substr(0, kept),
+                                                       of.bytes_after[kept]);
+    of.asked[kept] = true;
+  }
+  return of.bytes_after[kept][static_cast<unsigned char>(candidate[kept])];
+}
+
 bool SaveCorrectSuggestions::OnCandidate(const std::string& word, const std::string& candidate,
                                          std::uint32_t weight) {
-  return SaveCorrectSuggestionsMultiSpeller({&speller_, 1}, suggestions, capital_)
-      .OnCandidate(word, candidate, weight);
+  return receiver_.OnCandidate(word, candidate, weight);
 }
 
 bool PrintCandidate::OnCandidate(const std::string&, const std::string& candidate, std::uint32_t) {

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <bitset>
+
 #include "engine/spellers.h"
 
 struct Suggestion {
@@ -51,15 +53,35 @@ class SaveCorrectSuggestionsMultiSpeller final : public Morva::DamerauCallback {
   bool OnCandidate(const std::string& word, const std::string& candidate, std::uint32_t weight) override;
 
  private:
+  // How far each speller can take a word, which is all of it for most of them, and which bytes it can take
+  // after each beginning of the word that it can take.
+  struct Reach {
+    struct OfSpeller {
+      std::size_t length = 0;                     // AcceptableLength.
+      std::vector<std::bitset<256>> bytes_after;  // By the length of the beginning, once asked.
+      std::vector<bool> asked;
+    };
+
+    std::string word;
+    std::vector<OfSpeller> spellers;
+  };
+
+  bool MayBeAccepted(std::size_t speller, const std::string& candidate, std::size_t kept, Reach& reach) const;
+
+  bool IsAccepted(const std::string& word, const std::string& candidate, Reach& reach);
+
   SpellerList spellers_;
   Suggestions& suggestions_;
   bool capital_;
+  Reach plain_;
+  Reach capitalised_;
 };
 
 // The same for one speller.
 class SaveCorrectSuggestions final : public Morva::DamerauCallback {
  public:
-  SaveCorrectSuggestions(const Speller& speller, bool capital) : speller_(&speller), capital_(capital) {}
+  SaveCorrectSuggestions(const Speller& speller, bool capital)
+      : speller_(&speller), receiver_({&speller_, 1}, suggestions, capital) {}
 
   bool OnCandidate(const std::string& word, const std::string& candidate, std::uint32_t weight) override;
 
@@ -67,7 +89,7 @@ class SaveCorrectSuggestions final : public Morva::DamerauCallback {
 
  private:
   const Speller* speller_;
-  bool capital_;
+  SaveCorrectSuggestionsMultiSpeller receiver_;
 };
 
 // Writes a tab and each candidate on a line of the standard output.

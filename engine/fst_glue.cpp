@@ -1,5 +1,7 @@
 #include "engine/fst_glue.h"
 
+#include <optional>
+
 #include "engine/notation.h"
 #include "engine/trigrams.h"
 #include "fsm/apply/path_filter.h"
@@ -79,6 +81,19 @@ const std::string& PrefixFilter::Rendered(fsm::LABEL_ID symbol) {
     text = platform::to_windows_1252(XFUnicodeStringView(&glue.result)).bytes;
   }
   return text;
+}
+
+// The characters of the engine's bytes.
+constexpr XFByteCode kWindows1252 = [] {
+  XFByteCode code{};
+  for (std::size_t byte = 0; byte < code.size(); ++byte)
+    code[byte] = platform::from_windows_1252(static_cast<char>(byte));
+  return code;
+}();
+
+// The word, for the layer to read straight from its bytes.
+XFFstInput BytesOf(std::string_view word, XFUnicodeString& widened) {
+  return XFFstInput::Bytes(word, kWindows1252, widened);
 }
 
 // Gives the word to the layer in the buffer; null, as for a word that the layer refuses, when out of memory.
@@ -168,7 +183,21 @@ std::size_t CountFstResults(XFFstStrategyApply* strategy, std::string_view word)
   if (!strategy) return 0;
   const FstLockGuard guard(*glue.lock);
   const platform::ScopeExit shrink([] { ShrinkAfterwards(glue.input); });
-  return XFFstStrategyApplyCountUp(strategy, ToInput(word, glue.input));
+  return XFFstStrategyApplyCountUp(strategy, BytesOf(word, glue.input));
+}
+
+std::size_t FstReadableLength(XFFstStrategyApply* strategy, std::string_view text) {
+  // Without a strategy there is no layer, nor a lock, to take.
+  std::optional<FstLockGuard> guard;
+  if (strategy) guard.emplace(*glue.lock);
+  return XFFstStrategyApplyReadableUp(strategy, text, kWindows1252);
+}
+
+void FstBytesAfter(XFFstStrategyApply* strategy, std::string_view beginning, std::bitset<256>& bytes) {
+  // Without a strategy there is no layer, nor a lock, to take.
+  std::optional<FstLockGuard> guard;
+  if (strategy) guard.emplace(*glue.lock);
+  XFFstStrategyApplyBytesAfterUp(strategy, beginning, kWindows1252, bytes);
 }
 
 std::size_t CollectFstResults(XFFstStrategyApply* strategy, std::vector<std::string>& results,
@@ -210,7 +239,7 @@ bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
   // The test runs inside the layer, which takes any exception for its own failure; it is carried past.
   std::exception_ptr failure;
   const bool passed = XFFstStrategyApplyAnyUp(
-      strategy, ToInput(word, glue.tested_input),
+      strategy, BytesOf(word, glue.tested_input),
       [&](std::span<const fsm::LABEL_ID> symbols) {
         try {
           if (XFFstLabelsToText(symbols, glue.result) != kXFOk) throw std::bad_alloc();

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -46,6 +47,13 @@ std::size_t CollectFstResultsDown(XFFstStrategyApply* strategy, std::vector<std:
                                   std::string_view word);
 inline constexpr auto& GenerateFstResults = CollectFstResultsDown;
 
+// How many bytes of the text, from the first, may begin a word for which CountFstResults finds results:
+// fewer than all only when it finds none for any word that begins with one more.
+std::size_t FstReadableLength(XFFstStrategyApply* strategy, std::string_view text);
+// Clears the bytes that cannot follow the beginning in a word for which CountFstResults finds results, and
+// sets the others.
+void FstBytesAfter(XFFstStrategyApply* strategy, std::string_view beginning, std::bitset<256>& bytes);
+
 // What can be told of a test from the beginning of a text.
 enum class PrefixVerdict {
   kFails,                   // Whatever follows.
@@ -56,13 +64,14 @@ enum class PrefixVerdict {
 struct PrefixMark {
   std::size_t judged = 0;  // Bytes that need not be looked at again.
   std::size_t place = 0;
+  bool ruled_out = false;  // Something that holds of every longer beginning as well.
 };
 using PrefixTest = std::function<PrefixVerdict(std::string_view beginning, PrefixMark& mark)>;
 
 // Whether the test holds for one of the upward results, which are tried in order as they are found, and not
-// kept. The test may count the results of another strategy, but not test them: the engine's lock is then
-// entered again, by the thread that holds it. The prefix test, when given, must say kFails of a beginning
-// only when the test fails for every result that begins so; where it is exact, the search then leaves out the
-// paths that write such a beginning.
+// kept. The tests may count the results of another strategy, or ask FstReadableLength of it, but not test
+// its results: the engine's lock is then entered again, by the thread that holds it. The prefix test, when
+// given, must say kFails of a beginning only when the test fails for every result that begins so; where it is
+// exact, the search then leaves out the paths that write such a beginning.
 bool AnyFstResult(XFFstStrategyApply* strategy, std::string_view word,
                   const std::function<bool(std::string_view)>& test, const PrefixTest& prefix_test = {});

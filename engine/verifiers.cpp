@@ -29,6 +29,14 @@ namespace Morva {
 
 bool Verifier::Check(std::string_view word) const { return CountFstResults(strategy(), word) > 0; }
 
+std::size_t Verifier::AcceptableLength(std::string_view text) const {
+  return FstReadableLength(strategy(), text);
+}
+
+void Verifier::AcceptableBytesAfter(std::string_view beginning, std::bitset<256>& bytes) const {
+  FstBytesAfter(strategy(), beginning, bytes);
+}
+
 bool Verifier::Analyse(std::vector<std::string>& analyses, std::string_view word) const {
   return AnalyseDirect(analyses, word);
 }
@@ -68,9 +76,9 @@ bool VerifierUserLexicon::Check(std::string_view word) const {
   } catch (const std::bad_alloc&) {
     return AnyFstResult(strategy(), word, accepts);
   }
-  const bool has_linked = !linked_.expired();
+  const std::shared_ptr linked = linked_.lock();
   return AnyFstResult(strategy(), word, accepts, [&](std::string_view beginning, PrefixMark& mark) {
-    return JudgeBeginning(*tree, beginning, mark, has_linked);
+    return JudgeBeginning(*tree, beginning, mark, linked.get());
   });
 }
 
@@ -81,21 +89,23 @@ bool VerifierUserLexicon::Check(std::string_view word) const {
 // - Before the first '/' or '+', the beginning is the start of the first key. A single key is accepted
 //   only when it is in the set, and so is the joined key of two of different types; so some key must begin
 //   so. Only compounds of common nouns, or of adjectives, may stand on keys that the linked verifier knows,
-//   and those begin with their type, '3' or '4'.
+//   and those begin with their type, '3' or '4', and with a beginning of a word that it accepts.
 // - After the first key, "+-+" makes a compound, which is left to the test; anything else a single key.
 PrefixVerdict VerifierUserLexicon::JudgeBeginning(const KeyTree& tree, std::string_view beginning,
-                                                  PrefixMark& mark, bool has_linked) {
+                                                  PrefixMark& mark, const Verifier* linked) {
   // The place is the node of the bytes judged before, or none when no key begins so.
   const auto end = std::find_if(beginning.begin() + mark.judged, beginning.end(), IsKeyEnd);
   for (auto byte = beginning.begin() + mark.judged; byte != end && mark.place != KeyTree::kNone; ++byte)
     mark.place = tree.Step(mark.place, *byte);
   mark.judged = end - beginning.begin();
   if (end == beginning.end()) {
-    const bool may_be_listed = mark.place != KeyTree::kNone;
-    const bool may_be_linked =
-        has_linked && (beginning.empty() || beginning[0] == DigitOf(WordType::kCommonNoun) ||
-                       beginning[0] == DigitOf(WordType::kAdjective));
-    return may_be_listed || may_be_linked ? PrefixVerdict::kMayPass : PrefixVerdict::kFails;
+    if (mark.place != KeyTree::kNone) return PrefixVerdict::kMayPass;
+    // The linked verifier is asked once the set has no key to offer, and what it rules out stays so.
+    mark.ruled_out = mark.ruled_out || !linked ||
+                     !(beginning.empty() || beginning[0] == DigitOf(WordType::kCommonNoun) ||
+                       beginning[0] == DigitOf(WordType::kAdjective)) ||
+                     linked->AcceptableLength(beginning) < beginning.size();
+    return mark.ruled_out ? PrefixVerdict::kFails : PrefixVerdict::kMayPass;
   }
   const std::string_view after(end, beginning.end());
   if (after.starts_with(kCompoundJoint)) return PrefixVerdict::kMayPassWhateverFollows;

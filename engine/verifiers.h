@@ -30,6 +30,11 @@ class Verifier {
   virtual ~Verifier() = default;
 
   virtual bool Check(std::string_view word) const;
+  // How many bytes of the text, from the first, may begin an accepted word: fewer than all only when Check
+  // is false for every word that begins with one more. It answers at the cost of a few words.
+  virtual std::size_t AcceptableLength(std::string_view text) const;
+  // Clears the bytes that follow the beginning in no accepted word, and sets the others.
+  virtual void AcceptableBytesAfter(std::string_view beginning, std::bitset<256>& bytes) const;
   // Appends the word's analyses and returns whether the vector holds any.
   virtual bool Analyse(std::vector<std::string>& analyses, std::string_view word) const;
   bool AnalyseDirect(std::vector<std::string>& analyses, std::string_view word) const;
@@ -59,6 +64,8 @@ class VerifierUserLexicon final : public Verifier {
   VerifierUserLexicon(std::string_view file_name, std::weak_ptr<const Verifier> linked, bool writable);
 
   bool Check(std::string_view word) const override;
+  std::size_t AcceptableLength(std::string_view text) const override { return text.size(); }
+  void AcceptableBytesAfter(std::string_view, std::bitset<256>& bytes) const override { bytes.set(); }
 
   const Keys& keys() const { return keys_; }
   // Both return whether the set changed.
@@ -85,7 +92,7 @@ class VerifierUserLexicon final : public Verifier {
   // Mirrors SplitAnalysisKeys and AcceptsCompound, for the beginnings of analyses: each of the three must
   // change with the other two.
   static PrefixVerdict JudgeBeginning(const KeyTree& tree, std::string_view beginning, PrefixMark& mark,
-                                      bool has_linked);
+                                      const Verifier* linked);
   // JudgeBeginning mirrors which compounds this lets stand on keys that the linked verifier knows: the two
   // change together.
   bool AcceptsCompound(std::string_view first, std::string_view second) const;

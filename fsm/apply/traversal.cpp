@@ -12,6 +12,7 @@
 #include "fsm/apply/traversal.h"
 
 #include "fsm/apply/arc_access.h"
+#include "fsm/apply/fast_paths.h"
 #include "fsm/apply/output.h"
 #include "fsm/apply/path_filter.h"
 #include "fsm/model/flag_diacritics.h"
@@ -152,7 +153,8 @@ class Traversal {
         path_(context.search.arc_stack),
         agenda_(context.search.agenda),
         filter_(context.path_filter),
-        ended_(context.owner ? &context.owner->ended : &kNeverEnded) {}
+        ended_(context.owner ? &context.owner->ended : &kNeverEnded),
+        labels_read_(!fast_paths_enabled || context.output_function != count_path) {}
   Traversal(const Traversal&) = delete;
 
   ~Traversal() {
@@ -205,11 +207,13 @@ class Traversal {
 
   // Returns false when out of memory, or when the output function has ended the run.
   bool report_path() {
-    LAB_VECTOR& labels = *context_.path_labels;
-    reset_lab_vector(labels);
-    if (!ASSURE_LAB_VECT_SPACE(labels, path_.length)) return false;
-    std::ranges::transform(path_.items(), labels.slots.begin(), &Move::label);
-    labels.length = path_.length;
+    if (labels_read_) {
+      LAB_VECTOR& labels = *context_.path_labels;
+      reset_lab_vector(labels);
+      if (!ASSURE_LAB_VECT_SPACE(labels, path_.length)) return false;
+      std::ranges::transform(path_.items(), labels.slots.begin(), &Move::label);
+      labels.length = path_.length;
+    }
     context_.output_function(context_);
     ++result_count_;
     return !*ended_;
@@ -281,6 +285,8 @@ class Traversal {
   PathFilter* const filter_;
   static constexpr bool kNeverEnded = false;
   const bool* const ended_;  // By the output function.
+  // A count reads nothing of the path, so the labels of its paths are not copied out.
+  const bool labels_read_;
   std::size_t result_count_ = 0;
   bool saw_loop_ = false;
 };

@@ -129,15 +129,15 @@ bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direct
 
 XFVector* XFFstComposeApplyRun(fsm::APPLY_CONTEXT* context, const XFUnicodeString* input) {
   if (!context) return nullptr;
-  if (XFFstComposeApplyTraverse(*context, input, XFFstWanted::kResults))
+  if (XFFstComposeApplyTraverse(*context, XFFstInput::Units(input), XFFstWanted::kResults))
     return XFFstComposeApplyResults(*context);
   XFFstComposeApplyShrink(*context);
   return nullptr;
 }
 
-std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
-                                                     const XFUnicodeString* input, XFFstWanted wanted,
-                                                     fsm::PathFilter* filter, fsm::ResultSink* sink) {
+std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context, const XFFstInput& input,
+                                                     XFFstWanted wanted, fsm::PathFilter* filter,
+                                                     fsm::ResultSink* sink) {
   fsm::APPLY_CONTEXT_VECTOR& levels = *context.owner;
   fsm::APPLY_CONTEXT& first = levels.first();
   fsm::APPLY_CONTEXT& last = levels.last();
@@ -159,8 +159,8 @@ std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context
     fsm::reset_apply_context_vector(levels);
     // Asked for each time, since another cascade may have replaced the network's table.
     if (!fsm::set_context_parse_table(first)) throw fsm::Error();
-    first.input_cursor =
-        XFFstReadPlainSymbols(XFUnicodeStringView(input), *first.parse_table, first.input->symbols);
+    first.input_cursor = XFFstReadInput(input, *first.parse_table, first.input->symbols);
+    if (!first.input_cursor) throw std::bad_alloc();
     first.input_reader = XFFstComposeApplyReadSymbol;
     const std::size_t paths = fsm::apply_context_vector(levels);
     if (!BuildsTree(last)) return paths;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "fsm/apply/context.h"
+#include "xfbase/fst_utils.h"
 #include "xfbase/fst_vector.h"
 #include "xfbase/unicode_string.h"
 
@@ -78,9 +79,8 @@ bool XFFstComposeApplyTakesFilter(XFFstComposeApply& step, XFFstDirection direct
 // What a run grows beyond a small bound goes back after it: at the end of the second half, and through
 // XFFstComposeApplyShrink where the caller reads no results.
 enum class XFFstWanted { kResults, kCount };
-std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context,
-                                                     const XFUnicodeString* input, XFFstWanted wanted,
-                                                     fsm::PathFilter* filter = nullptr,
+std::optional<std::size_t> XFFstComposeApplyTraverse(fsm::APPLY_CONTEXT& context, const XFFstInput& input,
+                                                     XFFstWanted wanted, fsm::PathFilter* filter = nullptr,
                                                      fsm::ResultSink* sink = nullptr);
 XFVector* XFFstComposeApplyResults(fsm::APPLY_CONTEXT& context);
 // Gives back what the template's contexts grew beyond a small bound, with the results that they hold.

@@ -1,9 +1,13 @@
 #include "xfbase/fst_strategy_apply.h"
 
+#include <algorithm>
+#include <bitset>
 #include <utility>
 
+#include "fsm/apply/fast_paths.h"
 #include "fsm/apply/output.h"
 #include "fsm/apply/path_filter.h"
+#include "fsm/apply/prefix.h"
 #include "platform/file.h"
 #include "xfbase/fst_utils.h"
 #include "xfbase/memory.h"
@@ -98,11 +102,11 @@ class FirstPassing final : public fsm::ResultSink {
 // A filter serves a strategy of one step only, since with fewer results a step might not give the answer
 // that it gives without one. A test is given the results of the steps in turn, and the first step that has
 // any is the last it sees, whether one of them passed or not.
-Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XFUnicodeString* input,
+Answer RunSteps(XFFstStrategyApply* strategy, XFFstDirection direction, const XFFstInput& input,
                 XFFstWanted wanted, fsm::PathFilter* filter = nullptr, FirstPassing* test = nullptr) {
   if (!strategy) return {.failed = true};
   if (strategy->options_changed) XFFstStrategyApplyOptimize(strategy);
-  if (!input || input->length >= strategy->input_limit) return {};
+  if (!input.present() || input.length() >= strategy->input_limit) return {};
   const auto steps = XFVectorElements<XFFstComposeApply*>(strategy->steps);
   for (XFFstComposeApply* step : steps) {
     fsm::APPLY_CONTEXT* context = XFFstComposeApplyKeptContext(*step, direction);
@@ -250,27 +254,122 @@ XFErrorCode XFFstStrategyApplyOptimize(XFFstStrategyApply* strategy) {
 }
 
 XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
-  const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults);
+  const Answer answer =
+      RunSteps(strategy, XFFstDirection::up, XFFstInput::Units(input), XFFstWanted::kResults);
   if (answer.context) return XFFstComposeApplyResults(*answer.context);
   return answer.AllowsFallback() ? XFFstStrategyApplyFallback(input, strategy) : nullptr;
 }
 
 XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
-  const Answer answer = RunSteps(strategy, XFFstDirection::down, input, XFFstWanted::kResults);
+  const Answer answer =
+      RunSteps(strategy, XFFstDirection::down, XFFstInput::Units(input), XFFstWanted::kResults);
   return answer.context ? XFFstComposeApplyResults(*answer.context) : nullptr;
 }
 
-std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
+std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFFstInput& input) {
   const Answer answer = RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kCount);
-  return answer.AllowsFallback() && input && strategy->fallback_labels ? 1 : answer.count;
+  return answer.AllowsFallback() && input.present() && strategy->fallback_labels ? 1 : answer.count;
 }
 
-bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input,
+std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input) {
+  return XFFstStrategyApplyCountUp(strategy, XFFstInput::Units(input));
+}
+
+bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFFstInput& input,
                              const XFFstResultTest& test, fsm::PathFilter* filter) {
   FirstPassing first_passing(test);
   const Answer answer =
       RunSteps(strategy, XFFstDirection::up, input, XFFstWanted::kResults, filter, &first_passing);
   return answer.context && first_passing.passed();
+}
+
+bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input,
+                             const XFFstResultTest& test, fsm::PathFilter* filter) {
+  return XFFstStrategyApplyAnyUp(strategy, XFFstInput::Units(input), test, filter);
+}
+
+namespace {
+
+// The context of a strategy of one step of one network, whose template has been made by an apply before, or
+// null.
+fsm::APPLY_CONTEXT* SoleContextUp(const XFFstStrategyApply& strategy) {
+  const auto steps = XFVectorElements<XFFstComposeApply*>(strategy.steps);
+  if (strategy.options_changed || strategy.fallback_labels || steps.size() != 1 || !steps[0]->up)
+    return nullptr;
+  fsm::APPLY_CONTEXT_VECTOR& levels = *steps[0]->up->owner;
+  return levels.contexts.size() == 1 && levels.first().network ? &levels.first() : nullptr;
+}
+
+// The symbol that a byte stands for, whatever follows it: a symbol of the table that begins no longer one, or
+// a character that begins none, which the reader takes as a label of its own (NO_LABEL when there is none
+// yet, which no arc can carry). False for a byte that does not stand so.
+bool ByteSymbol(const fsm::PARSE_TABLE& table, const XFByteCode& code, char byte, fsm::LABEL_ID& symbol) {
+  const char16_t c = code[static_cast<unsigned char>(byte)];
+  if (c == 0 || !fsm::is_thin(c) || XFFstIsEscapeCodePoint(c)) return false;
+  if (const fsm::CH_NODE* node = (*table.root)[c]) {
+    symbol = node->id;
+    return !node->children;
+  }
+  if (fsm::find_atomic_label(std::u16string_view(&c, 1), symbol) != fsm::LabelResult::ok)
+    symbol = fsm::NO_LABEL;
+  return true;
+}
+
+constexpr std::size_t kMostSymbols = 64;
+
+// The symbols of the bytes from the first that stand for symbols of their own; returns how many.
+std::size_t ByteSymbols(const fsm::PARSE_TABLE& table, const XFByteCode& code, std::string_view text,
+                        std::array<fsm::LABEL_ID, kMostSymbols>& symbols) {
+  std::size_t count = 0;
+  while (count < text.size() && count < symbols.size() &&
+         ByteSymbol(table, code, text[count], symbols[count]))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+// Of the bytes that stand for symbols of their own, the network may read so many; what follows, anything.
+std::size_t XFFstStrategyApplyReadableUp(XFFstStrategyApply* strategy, std::string_view text,
+                                         const XFByteCode& code) {
+  if (!fsm::fast_paths_enabled) return text.size();
+  if (!strategy) return 0;
+  fsm::APPLY_CONTEXT* level = SoleContextUp(*strategy);
+  if (!level) return text.size();
+  return XFFstGuarded(text.size(), [&] {
+    if (!fsm::set_context_parse_table(*level)) return text.size();
+    std::array<fsm::LABEL_ID, kMostSymbols> symbols;
+    const std::size_t count = ByteSymbols(*level->parse_table, code, text, symbols);
+    const std::size_t read = fsm::readable_prefix_length(*level, {symbols.data(), count});
+    return read < count ? read : text.size();
+  });
+}
+
+// It answers where the beginning is all of bytes that stand for symbols of their own, and for those bytes.
+bool XFFstStrategyApplyBytesAfterUp(XFFstStrategyApply* strategy, std::string_view beginning,
+                                    const XFByteCode& code, std::bitset<256>& bytes) {
+  bytes.set();
+  if (!fsm::fast_paths_enabled) return false;
+  if (!strategy) {
+    bytes.reset();
+    return true;
+  }
+  fsm::APPLY_CONTEXT* level = SoleContextUp(*strategy);
+  return level && XFFstGuarded(false, [&] {
+           if (!fsm::set_context_parse_table(*level)) return false;
+           std::array<fsm::LABEL_ID, kMostSymbols> symbols;
+           if (ByteSymbols(*level->parse_table, code, beginning, symbols) != beginning.size()) return false;
+           std::vector<fsm::LABEL_ID> after;
+           if (!fsm::symbols_after_prefix(*level, {symbols.data(), beginning.size()}, after)) return false;
+           if (std::ranges::find(after, fsm::OTHER) != after.end()) return true;
+           std::ranges::sort(after);
+           for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+             fsm::LABEL_ID symbol = fsm::NO_LABEL;
+             if (ByteSymbol(*level->parse_table, code, static_cast<char>(byte), symbol))
+               bytes[byte] = symbol != fsm::NO_LABEL && std::ranges::binary_search(after, symbol);
+           }
+           return true;
+         });
 }
 
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy) {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <bitset>
 #include <functional>
 
 #include "xfbase/fst_compose_apply.h"
@@ -54,6 +55,7 @@ XFVector* XFFstStrategyApplyUp(XFFstStrategyApply* strategy, const XFUnicodeStri
 XFVector* XFFstStrategyApplyDown(XFFstStrategyApply* strategy, const XFUnicodeString* input);
 // The number of results that XFFstStrategyApplyUp would give, without building them.
 std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnicodeString* input);
+std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFFstInput& input);
 // Whether the test holds for one of the results of applying up; there is no fallback. The test is given each
 // result's symbols as the search finds them, in their order, and nothing is kept: so the search ends at the
 // first result that passes where that is exact (fst_compose_apply.h), and elsewhere goes on without asking
@@ -62,6 +64,17 @@ std::size_t XFFstStrategyApplyCountUp(XFFstStrategyApply* strategy, const XFUnic
 using XFFstResultTest = std::function<bool(std::span<const fsm::LABEL_ID> symbols)>;
 bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFUnicodeString* input,
                              const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
+bool XFFstStrategyApplyAnyUp(XFFstStrategyApply* strategy, const XFFstInput& input,
+                             const XFFstResultTest& test, fsm::PathFilter* filter = nullptr);
+// How many bytes of the text, from the first, may begin a text of the code for which applying up gives a
+// result: fewer than all only when no text that begins with one more does. It errs only towards more, and
+// applies nothing.
+std::size_t XFFstStrategyApplyReadableUp(XFFstStrategyApply* strategy, std::string_view text,
+                                         const XFByteCode& code);
+// Clears the bytes of the code that cannot follow the beginning in a text for which applying up gives a
+// result, and sets the others. False when it cannot tell: then all are set.
+bool XFFstStrategyApplyBytesAfterUp(XFFstStrategyApply* strategy, std::string_view beginning,
+                                    const XFByteCode& code, std::bitset<256>& bytes);
 // One result, the input followed by the fallback labels; null when there are none.
 XFVector* XFFstStrategyApplyFallback(const XFUnicodeString* input, const XFFstStrategyApply* strategy);
 

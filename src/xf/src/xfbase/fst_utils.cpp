@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fsm/apply/fast_paths.h"
 #include "fsm/library.h"
 #include "fsm/model/arc_vectors.h"
 #include "fsm/reader/network_reader.h"
@@ -228,23 +229,61 @@ LABEL_ID XFFstReadSymbol(const char16_t* text, const char16_t** end, const fsm::
   return best != NO_LABEL ? best : ReadPiece(text, end);
 }
 
-const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE_TABLE& table,
-                                      fsm::LAB_VECTOR& symbols) {
+namespace {
+
+// Reads the characters of a text, each got from a unit by `character`, as long as each is a symbol of the
+// table that begins no longer one, into the room, and returns how many it read.
+template <class Unit, class Character>
+std::size_t ReadPlain(std::basic_string_view<Unit> text, Character character, const fsm::PARSE_TABLE& table,
+                      std::span<LABEL_ID> room) {
   const fsm::NodeVector& root = *table.root;
-  LABEL_ID* const room = symbols.slots.data() + symbols.length;
-  const std::size_t most =
-      settings.escape < root.size() ? 0 : std::min(text.size(), symbols.capacity() - symbols.length);
+  const std::size_t most = settings.escape < root.size() ? 0 : std::min(text.size(), room.size());
   std::size_t count = 0;
   for (; count < most; ++count) {
-    const fsm::CH_NODE* node =
-        text[count] != 0 && fsm::is_thin(text[count]) ? fsm::lone_byte_node(root[text[count]]) : nullptr;
+    const char16_t c = character(text[count]);
+    const fsm::CH_NODE* node = c != 0 && fsm::is_thin(c) ? fsm::lone_byte_node(root[c]) : nullptr;
     if (!node) break;
     room[count] = node->id;
   }
+  return count;
+}
+
+// The same, appending to the symbols, and NO_LABEL when that is the whole text.
+template <class Unit, class Character>
+std::size_t ReadPlain(std::basic_string_view<Unit> text, Character character, const fsm::PARSE_TABLE& table,
+                      fsm::LAB_VECTOR& symbols) {
+  const std::span room{symbols.slots.data() + symbols.length, symbols.capacity() - symbols.length};
+  const std::size_t count = ReadPlain(text, character, table, room);
   symbols.length += count;
   if (count == text.size()) fsm::lab_vector_push(symbols, NO_LABEL);
-  return text.data() + count;
+  return count;
 }
+
+char16_t CharacterOf(const XFByteCode& code, char byte) { return code[static_cast<unsigned char>(byte)]; }
+
+}  // namespace
+
+const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE_TABLE& table,
+                                      fsm::LAB_VECTOR& symbols) {
+  return text.data() + ReadPlain(text, std::identity(), table, symbols);
+}
+
+// A word of bytes whose characters are all plain symbols, as most are, is read without being widened.
+const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& table,
+                               fsm::LAB_VECTOR& symbols) {
+  if (!input.code) return XFFstReadPlainSymbols(XFUnicodeStringView(input.units), table, symbols);
+  const auto character = [&](char byte) { return CharacterOf(*input.code, byte); };
+  const std::size_t count = fsm::fast_paths_enabled ? ReadPlain(input.bytes, character, table, symbols) : 0;
+  if (fsm::fast_paths_enabled && count == input.bytes.size()) return u"";
+  XFUnicodeString& widened = *input.widened;
+  if (XFUnicodeStringEnsure(&widened, XFCount(input.bytes.size())) != kXFOk) return nullptr;
+  *std::ranges::transform(input.bytes, widened.units, character).out = 0;
+  widened.length = XFCount(input.bytes.size());
+  if (!fsm::fast_paths_enabled) return XFFstReadPlainSymbols(XFUnicodeStringView(&widened), table, symbols);
+  return widened.units + count;
+}
+
+bool XFFstIsEscapeCodePoint(char32_t code_point) { return code_point == settings.escape; }
 
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table) {
   if (XFUnicodeStringGetLength(text) < 2 || !fsm::label_table) return false;

@@ -5,7 +5,9 @@
 
 #pragma once
 
+#include <array>
 #include <exception>
+#include <string_view>
 
 #include "fsm/lookup/parse_table.h"
 #include "fsm/model/label_vector.h"
@@ -64,6 +66,36 @@ fsm::LABEL_ID XFFstReadSymbol(const char16_t* text, const char16_t** end, const 
 // begin no longer one. Appends them, and NO_LABEL when that is the whole text, and returns where it stopped.
 const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE_TABLE& table,
                                       fsm::LAB_VECTOR& symbols);
+
+// The character that each byte stands for, in some 8-bit code.
+using XFByteCode = std::array<char16_t, 256>;
+
+// A text to apply: UTF-16, or bytes of a code. Bytes are read straight into symbols as far as each stands
+// for a symbol of the table that begins no longer one, as XFFstReadPlainSymbols reads their characters; only
+// a text that goes on past that is widened, into the buffer that the caller lends, for the rest to be read
+// one symbol at a time.
+struct XFFstInput {
+  static XFFstInput Units(const XFUnicodeString* units) { return {.units = units}; }
+  static XFFstInput Bytes(std::string_view bytes, const XFByteCode& code, XFUnicodeString& widened) {
+    return {.bytes = bytes, .code = &code, .widened = &widened};
+  }
+
+  bool present() const { return units || code; }
+  std::uint32_t length() const { return code ? XFCount(bytes.size()) : XFUnicodeStringGetLength(units); }
+
+  const XFUnicodeString* units = nullptr;
+  std::string_view bytes;
+  const XFByteCode* code = nullptr;
+  XFUnicodeString* widened = nullptr;
+};
+// Reads the input into the symbols as far as XFFstReadPlainSymbols would, and returns where the text that
+// is left begins, for XFFstReadSymbol; null when the bytes cannot be widened for lack of memory.
+const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& table,
+                               fsm::LAB_VECTOR& symbols);
+
+// Whether the character makes the one after it an ordinary one (XFFstSetEscapeCodePoint).
+bool XFFstIsEscapeCodePoint(char32_t code_point);
+
 // Whether a text of two units or more is one symbol of the table or, without one, the name of a label.
 bool XFFstIsSingleSymbol(const XFUnicodeString* text, const fsm::PARSE_TABLE* table);
 
