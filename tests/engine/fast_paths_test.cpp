@@ -219,9 +219,11 @@ TEST_F(FastPaths, GiveWhatTheGeneralPathsGiveOnMadeUpLanguages) {
   }
 }
 
+// A native build makes the sample lexicon; a cross build has none to load.
+#ifdef SAMPLE_LEXICON_FOLDER
 TEST_F(FastPaths, GiveWhatTheGeneralPathsGiveOnTheSampleLexicon) {
-  const std::filesystem::path folder = test::ProgramPath().parent_path();
-  const auto path = [&](const char* name) { return test::Windows1252(folder / name); };
+  const std::filesystem::path sample(SAMPLE_LEXICON_FOLDER);
+  const auto path = [&](const char* name) { return test::Windows1252(sample / name); };
   ASSERT_EQ(
       LoadLexicons(path("Tzelko2.lex").c_str(), path("Tzelko2b.lex").c_str(), path("Tzelko2a.lex").c_str()),
       LoadResult::kLoaded);
@@ -241,5 +243,6 @@ TEST_F(FastPaths, GiveWhatTheGeneralPathsGiveOnTheSampleLexicon) {
   }
   ExpectAlike(words, {"3etxe", "3lur", "4handi", "19bilbo"});
 }
+#endif
 
 }  // namespace
