@@ -15,9 +15,9 @@
 //   lock_file (file_lock.h) by the process whose turn it is where memory cannot be shared.
 // - the tokens' bytes: each process holds a process-owned lock (F_SETLK) on its token's byte for as long as
 //   it lives, which keeps tokens apart and tells waiters of other PID namespaces of its death.
-// - the claims, just below the largest offset: lock_file's claim on the fallback's next turn, a byte and a
-//   range of pulses, locks of the open file description that it takes on every file that it locks (see
-//   file_lock.h).
+// - the claims, just below the largest offset: lock_file's claim on the fallback's next turn (turn_claim.h),
+//   the claim's byte and a range of pulses below it, locks of the open file description that it takes on
+//   every file that it locks, and so places itself (file_lock.cpp).
 
 #pragma once
 
