@@ -801,7 +801,12 @@ TEST(MutexTurns, TwoCopiesOfTheLibraryInOneProcessTakeTurnsAsTwoProcessesDo) {
     std::optional<Library> plugin(std::in_place);
     SpellerVersionRecord version{};
     for (const Clock::time_point end = Clock::now() + 1s; Clock::now() < end;) {
+      // The first copy's turn that was under way before the call and still is after it held the turn
+      // throughout, so that the call had its own beside it.
+      const int first_turns = shared.turns[0];
+      const bool inside_before = shared.inside;
       if (plugin->SpellerVersion(&version) != SPELLER_OK) ++shared.failures;
+      if (inside_before && shared.inside && shared.turns[0] == first_turns) ++shared.overlaps;
       ++shared.turns[1];
     }
     plugin.reset();
