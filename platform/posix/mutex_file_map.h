@@ -4,8 +4,9 @@
 // only its user's processes can take one; a probe for reading meets only those.
 //
 // In order of offset:
-// - the record of the segment (mutex_segment.h), data. A process that settles on the place holds a
-//   process-owned lock (F_SETLK) on it while it reads and mends it.
+// - the record of the segment (mutex_segment.h), data. A process that settles on the place holds a lock of
+//   the open file description (F_OFD_SETLK) on it while it reads and mends it, which keeps out another copy
+//   of this library in the process too.
 // - the mark of the fallback (file_lock_mutex.h), data: "held" and the holder's token while a process has its
 //   turn by the file lock, "free" once it gave it back, so that the next one knows whether it died in its
 //   turn.
