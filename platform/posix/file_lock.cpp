@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/posix/turn_claim.h"
 #include "platform/retry.h"
 
 namespace platform {
@@ -14,18 +15,16 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A waiter claims the next turn after this long.
-constexpr auto kPatience = 20ms;
 // Short, since a lock is often held for a moment only, and every waiter is always soon there to take it.
 constexpr Pauses kLockPauses{100us, 4ms};
-constexpr off_t kTurnByte = std::numeric_limits<off_t>::max() - 1;
-// The pulse's range lies just below the turn's byte, so that one unlock gives up the whole claim.
+constexpr off_t kClaimByte = std::numeric_limits<off_t>::max() - 1;
+// The pulse's range lies just below the claim's byte, so that one unlock gives up the whole claim.
 constexpr off_t kPulseSlots = 1 << 16;
-constexpr off_t kPulseStart = kTurnByte - kPulseSlots;
+constexpr off_t kPulseStart = kClaimByte - kPulseSlots;
 constexpr std::chrono::milliseconds kPulseStep = 100ms;
-// A pulse that has not moved for this long is one that its owner no longer moves. It is counted both ways,
-// for clocks that differ a little between the machines that share a file system.
-constexpr off_t kStillSteps = std::chrono::milliseconds(1s) / kPulseStep;
+// A pulse that has not moved for a claim's life is one that its owner no longer moves. It is counted both
+// ways, for clocks that differ a little between the machines that share a file system.
+constexpr off_t kStillSteps = std::chrono::milliseconds(kClaimLife) / kPulseStep;
 
 bool set_range_lock(int descriptor, short type, off_t start, off_t length) {
   struct flock lock {};
@@ -42,49 +41,46 @@ off_t pulse_now() {
   return static_cast<off_t>((steps % kPulseSlots + kPulseSlots) % kPulseSlots);
 }
 
-// The caller's claim on the next turn.
-class Turn {
+// The claims on a file's next turn: a lock on the claim's byte, which one waiter at a time can hold, and its
+// pulse, which shows that its owner still waits.
+class FileClaims {
  public:
-  explicit Turn(int descriptor) : descriptor_(descriptor) {}
-  Turn(const Turn&) = delete;
-  Turn& operator=(const Turn&) = delete;
-  ~Turn() {
-    if (held()) set_range_lock(descriptor_, F_UNLCK, kPulseStart, kPulseSlots + 1);
+  explicit FileClaims(int descriptor) : descriptor_(descriptor) {}
+
+  bool claim(bool held) {
+    const off_t pulse = pulse_now();
+    if (held && pulse == pulse_) return true;
+    if (!held && !set_range_lock(descriptor_, F_WRLCK, kClaimByte, 1)) return false;
+    if (set_range_lock(descriptor_, F_WRLCK, kPulseStart + pulse, 1)) {
+      if (held) set_range_lock(descriptor_, F_UNLCK, kPulseStart + pulse_, 1);
+      pulse_ = pulse;
+      return true;
+    }
+    if (!held) set_range_lock(descriptor_, F_UNLCK, kClaimByte, 1);
+    return held;
   }
 
-  bool held() const { return pulse_ >= 0; }
+  void give_up() { set_range_lock(descriptor_, F_UNLCK, kPulseStart, kPulseSlots + 1); }
 
-  // Claims the turn when nobody else has it, and keeps the pulse of a claim moving.
-  void keep() {
-    const off_t pulse = pulse_now();
-    if (pulse == pulse_) return;
-    if (!held() && !set_range_lock(descriptor_, F_WRLCK, kTurnByte, 1)) return;
-    if (set_range_lock(descriptor_, F_WRLCK, kPulseStart + pulse, 1)) {
-      if (held()) set_range_lock(descriptor_, F_UNLCK, kPulseStart + pulse_, 1);
-      pulse_ = pulse;
-    } else if (!held()) {
-      set_range_lock(descriptor_, F_UNLCK, kTurnByte, 1);
-    }
+  // Whether another waiter's pulse still moves, however long this one has waited. A probe for reading meets
+  // only write locks.
+  bool holds_back(Clock::time_point, Clock::duration) const {
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kPulseStart;
+    probe.l_len = kPulseSlots;
+    if (fcntl(descriptor_, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+    // A lock that begins elsewhere, as one on the whole file, is nobody's pulse.
+    if (probe.l_start < kPulseStart || probe.l_start >= kClaimByte) return false;
+    const off_t age = (pulse_now() - (probe.l_start - kPulseStart) + kPulseSlots) % kPulseSlots;
+    return age <= kStillSteps || age >= kPulseSlots - kStillSteps;
   }
 
  private:
   int descriptor_;
   off_t pulse_ = -1;
 };
-
-// Whether another waiter has claimed the turn and still runs. A probe for reading meets only write locks.
-bool another_has_turn(int descriptor) {
-  struct flock probe {};
-  probe.l_type = F_RDLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = kPulseStart;
-  probe.l_len = kPulseSlots;
-  if (fcntl(descriptor, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
-  // A lock that begins elsewhere, as one on the whole file, is nobody's pulse.
-  if (probe.l_start < kPulseStart || probe.l_start >= kTurnByte) return false;
-  const off_t age = (pulse_now() - (probe.l_start - kPulseStart) + kPulseSlots) % kPulseSlots;
-  return age <= kStillSteps || age >= kPulseSlots - kStillSteps;
-}
 
 LockOutcome outcome_of_refusal(int error) {
   if (error == EWOULDBLOCK || error == EINTR) return LockOutcome::busy;
@@ -96,7 +92,8 @@ LockOutcome outcome_of_refusal(int error) {
 
 LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
   const int operation = (kind == FileLock::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  Turn turn(descriptor);
+  FileClaims claims(descriptor);
+  TurnClaim claim(claims, wait.since);
   bool first_try = true;
   LockOutcome outcome = LockOutcome::busy;
   retry_until(
@@ -107,12 +104,12 @@ LockOutcome lock_file(int descriptor, FileLock kind, const LockWait& wait) {
           return Attempt::done;
         }
         const Clock::time_point now = Clock::now();
-        if (kind == FileLock::exclusive && now - wait.since >= kPatience) turn.keep();
+        if (kind == FileLock::exclusive) claim.keep(now);
         // None was there lately, so any made since is at most that old.
-        const bool none_lately = wait.claims_seen && first_try && now - *wait.claims_seen < kPatience;
+        const bool none_lately = wait.claims_seen && first_try && now - *wait.claims_seen < kClaimPatience;
         first_try = false;
-        const bool looks = !turn.held() && !none_lately;
-        const bool defers = looks && another_has_turn(descriptor);
+        const bool looks = !claim.held() && !none_lately;
+        const bool defers = looks && claim.defers(now);
         if (wait.claims_seen && looks && !defers) *wait.claims_seen = now;
         if (defers) return Attempt::busy;
         const bool locked =

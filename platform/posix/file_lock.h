@@ -3,15 +3,13 @@
 // descriptor of the file, as the host or another session may, drops them, and they keep out neither the
 // process's other threads nor its other sessions.
 //
-// flock has no wait with a limit, so a waiter tries again and again. A process that lets go of a lock and
-// takes it again for its next call would then win nearly every time against those asleep between their
-// tries. So whoever has waited a while for an exclusive lock claims the next turn, by locks of another kind
-// far past the end of the file, and everyone else leaves the file to it until it has had its turn. Those
-// locks belong to the open file description (F_OFD_SETLK), are independent of flock's, and go with the same
-// descriptor. A claim is a write lock, which needs write access, so that whoever may only read the file can
-// neither make one nor pass for one. It is two locks: one on a byte that one waiter at a time can hold, and
-// a pulse, on the byte of a range that the time of day gives, which the waiter moves as long as it runs. A
-// claim whose pulse has stopped has an owner that cannot use it, such as a stopped process or a child that
+// flock has no wait with a limit, so a waiter tries again and again, and whoever has waited a while for an
+// exclusive lock claims the next turn (turn_claim.h) by locks of another kind far past the end of the file.
+// Those locks belong to the open file description (F_OFD_SETLK), are independent of flock's, and go with the
+// same descriptor. A claim is a write lock, which needs write access, so that whoever may only read the file
+// can neither make one nor pass for one. It is two locks: one on a byte that one waiter at a time can hold,
+// and a pulse, on the byte of a range that the time of day gives, which the waiter moves as long as it runs.
+// A claim whose pulse has stopped has an owner that cannot use it, such as a stopped process or a child that
 // outlived its parent, and holds nobody back. A file that is replaced by a new one under its name takes its
 // claims with it, so a waiter watches the name, moves to the new file as soon as it is there, and claims it
 // at once when it has waited long: whoever replaced it holds the new one until it is done.

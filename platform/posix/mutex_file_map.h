@@ -4,8 +4,9 @@
 // only its user's processes can take one; a probe for reading meets only those.
 //
 // In order of offset:
-// - the record of the segment (mutex_segment.h), data. A process that settles on the place holds a
-//   process-owned lock (F_SETLK) on it while it reads and mends it.
+// - the record of the segment (mutex_segment.h), data. A process that settles on the place holds a lock of
+//   the open file description (F_OFD_SETLK) on it while it reads and mends it, which keeps out another copy
+//   of this library in the process too.
 // - the mark of the fallback (file_lock_mutex.h), data: "held" and the holder's token while a process has its
 //   turn by the file lock, "free" once it gave it back, so that the next one knows whether it died in its
 //   turn.
@@ -15,9 +16,9 @@
 //   lock_file (file_lock.h) by the process whose turn it is where memory cannot be shared.
 // - the tokens' bytes: each process holds a process-owned lock (F_SETLK) on its token's byte for as long as
 //   it lives, which keeps tokens apart and tells waiters of other PID namespaces of its death.
-// - the claims, just below the largest offset: lock_file's claim on the fallback's next turn, a byte and a
-//   range of pulses, locks of the open file description that it takes on every file that it locks (see
-//   file_lock.h).
+// - the claims, just below the largest offset: lock_file's claim on the fallback's next turn (turn_claim.h),
+//   the claim's byte and a range of pulses below it, locks of the open file description that it takes on
+//   every file that it locks, and so places itself (file_lock.cpp).
 
 #pragma once
 

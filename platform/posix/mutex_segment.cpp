@@ -98,14 +98,17 @@ bool records(const RecordBytes& record, const Attachment& attachment) {
          record.cookie == attachment.segment->cookie;
 }
 
-// A record lock on the record's bytes, apart from the bytes of the tokens, while one process reads and mends
-// it.
+// A lock on the record's bytes, apart from the bytes of the tokens, while one process reads and mends it. It
+// is a lock of the open file description: another copy of this library in the process has a description of
+// its own, and is kept out as another process is, which a lock of the process would not do. A child forked
+// meanwhile shares it, which matters only should the parent die before it lets go: the child's first call
+// closes the parent's descriptors.
 class RecordLock {
  public:
   RecordLock(int file, Clock::time_point deadline) : file_(file) {
     struct flock lock = range(F_WRLCK);
     held_ = retry_until(deadline, [&] {
-      if (fcntl(file_, F_SETLK, &lock) == 0) return Attempt::done;
+      if (fcntl(file_, F_OFD_SETLK, &lock) == 0) return Attempt::done;
       return errno == EAGAIN || errno == EACCES || errno == EINTR ? Attempt::busy : Attempt::failed;
     });
   }
@@ -113,7 +116,7 @@ class RecordLock {
   RecordLock& operator=(const RecordLock&) = delete;
   ~RecordLock() {
     struct flock unlock = range(F_UNLCK);
-    if (held_) fcntl(file_, F_SETLK, &unlock);
+    if (held_) fcntl(file_, F_OFD_SETLK, &unlock);
   }
 
   explicit operator bool() const { return held_; }

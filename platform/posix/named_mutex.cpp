@@ -428,7 +428,9 @@ WaitResult NamedMutex::lock(std::chrono::milliseconds limit, std::chrono::steady
   return result;
 }
 
-bool NamedMutex::unlock() {
+// Every call ends here. Beginning at a cache line, the release does not cost more, as it did by a fifth, when
+// code elsewhere in the library grows or shrinks.
+[[gnu::aligned(64)]] bool NamedMutex::unlock() {
   SharedMutex& shared = shared_of(native_);
   ProcessState& state = state_of(shared);
   if (state.holder.load(std::memory_order_relaxed) != std::this_thread::get_id() || state.depth == 0)

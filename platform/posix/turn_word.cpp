@@ -11,6 +11,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/posix/turn_claim.h"
 #include "platform/retry.h"
 
 namespace platform {
@@ -19,12 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A holder is asked after about a millisecond whether it still lives, and then now and again: a sleeper is
-// woken by a release, not by a death.
 constexpr auto kFirstLifeCheck = 1ms;
 constexpr auto kLifeCheckInterval = 20ms;
-constexpr auto kPatience = 20ms;
-constexpr auto kLongestDeference = 1s;
 // A sleeper is woken when the turn is given back, so these only bound how late it sees a death or its
 // deadline.
 constexpr Pauses kSleeps{1ms, 50ms};
@@ -53,64 +50,24 @@ void wake(std::atomic<std::uint32_t>& word, int count, const Taker& taker) {
   syscall(SYS_futex, address_of(word), futex_operation(FUTEX_WAKE, taker), count, nullptr, nullptr, 0);
 }
 
-// The waiter's claim on the next turn, given up whichever way the wait ends.
-class Claim {
- public:
-  Claim(TurnWord& turn, Token token) : turn_(turn), token_(token) {}
-  Claim(const Claim&) = delete;
-  Claim& operator=(const Claim&) = delete;
-  ~Claim() {
-    Token own = token_;
-    if (made_) turn_.claim.compare_exchange_strong(own, kNoToken);
-  }
-
-  void make() {
-    Token none = kNoToken;
-    made_ = made_ || turn_.claim.compare_exchange_strong(none, token_);
-  }
-
- private:
-  TurnWord& turn_;
-  Token token_;
-  bool made_ = false;
-};
-
 class Waiter {
  public:
-  Waiter(TurnWord& turn, const Taker& taker) : turn_(turn), taker_(taker) {}
+  Waiter(const Taker& taker, Clock::time_point start) : taker_(taker), start_(start) {}
 
-  // Whether another waiter's claim keeps this one back from a free turn. A claim whose owner died goes; the
-  // owner is asked about as the holder is, now and again.
-  bool defers(Clock::time_point now) {
-    Token claimant = turn_.claim.load(std::memory_order_relaxed);
-    if (claimant == kNoToken || claimant == taker_.token || now - start_ >= kLongestDeference) return false;
-    if (!taker_.shared() || now - start_ < kFirstLifeCheck) return true;
-    if (claimant == claimant_seen_alive_ && now - last_claim_check_ < kLifeCheckInterval) return true;
-    last_claim_check_ = now;
-    if (!has_file() || is_token_alive(taker_.lives, claimant, *taker_.self)) {
-      claimant_seen_alive_ = claimant;
-      return true;
-    }
-    turn_.claim.compare_exchange_strong(claimant, kNoToken);
-    return false;
-  }
-
-  // Whether the holder of the word seen died in its turn. Its own process's threads never die alone.
-  bool holder_died(std::uint32_t seen, Clock::time_point now) {
-    const Token holder = holder_of(seen);
-    if (!taker_.shared() || holder == taker_.token || now - start_ < kFirstLifeCheck ||
-        now - last_life_check_ < kLifeCheckInterval) {
+  // Whether the token's process was seen to have died. Its own process's threads never die alone. Asked a
+  // millisecond into the wait, and then now and again: a sleeper is woken by a release, not by a death.
+  bool saw_die(Token token, Clock::time_point& last_asked, Clock::time_point now) {
+    if (!taker_.shared() || token == taker_.token || now - start_ < kFirstLifeCheck ||
+        now - last_asked < kLifeCheckInterval) {
       return false;
     }
-    last_life_check_ = now;
-    return has_file() && !is_token_alive(taker_.lives, holder, *taker_.self);
+    last_asked = now;
+    return has_file() && !is_token_alive(taker_.lives, token, *taker_.self);
   }
 
   // Whether the descriptor of the tokens' file was found to be another file's: a waiter that asked it would
   // take the locks that it lacks for deaths.
   bool lost_file() const { return lost_file_; }
-
-  Clock::duration waited(Clock::time_point now) const { return now - start_; }
 
  private:
   bool has_file() {
@@ -118,32 +75,64 @@ class Waiter {
     return !lost_file_;
   }
 
-  TurnWord& turn_;
   const Taker& taker_;
-  const Clock::time_point start_ = Clock::now();
-  Clock::time_point last_life_check_;
-  Token claimant_seen_alive_ = kNoToken;
-  Clock::time_point last_claim_check_;
+  const Clock::time_point start_;
   bool lost_file_ = false;
+};
+
+// The claims on the word's next turn, kept beside it. A live token is all that the word tells of a claimant,
+// which may be stopped, so every waiter holds back for it no longer than a claim's life.
+class WordClaims {
+ public:
+  WordClaims(TurnWord& turn, Token token, Waiter& waiter) : turn_(turn), token_(token), waiter_(waiter) {}
+
+  bool claim(bool held) {
+    Token none = kNoToken;
+    return held || turn_.claim.compare_exchange_strong(none, token_);
+  }
+
+  void give_up() {
+    Token own = token_;
+    turn_.claim.compare_exchange_strong(own, kNoToken);
+  }
+
+  // A claim whose owner died goes.
+  bool holds_back(Clock::time_point now, Clock::duration waited) {
+    Token claimant = turn_.claim.load(std::memory_order_relaxed);
+    if (claimant == kNoToken || claimant == token_ || waited >= kClaimLife) return false;
+    if (!waiter_.saw_die(claimant, last_asked_, now)) return true;
+    turn_.claim.compare_exchange_strong(claimant, kNoToken);
+    return false;
+  }
+
+ private:
+  TurnWord& turn_;
+  const Token token_;
+  Waiter& waiter_;
+  Clock::time_point last_asked_;
 };
 
 }  // namespace
 
 TurnOutcome wait_for_turn(TurnWord& turn, const Taker& taker, Clock::time_point deadline,
                           const std::function<bool()>& stop) {
-  Waiter waiter(turn, taker);
-  Claim claim(turn, taker.token);
+  const Clock::time_point start = Clock::now();
+  Waiter waiter(taker, start);
+  WordClaims claims(turn, taker.token, waiter);
+  TurnClaim claim(claims, start);
+  Clock::time_point holder_asked;
   // Whoever takes the turn after a wait sets the low bit: others may still be asleep.
   const std::uint32_t taken = taker.token << 1 | kSleepers;
   for (std::chrono::microseconds pause = kSleeps.first;;) {
     const Clock::time_point now = Clock::now();
+    claim.keep(now);
     std::uint32_t seen = turn.word.load(std::memory_order_relaxed);
-    const bool deferring = seen == 0 && waiter.defers(now);
+    const bool deferring = seen == 0 && claim.defers(now);
     if (seen == 0 && !deferring) {
       if (turn.word.compare_exchange_strong(seen, taken)) return TurnOutcome::taken;
       continue;
     }
-    if (seen != 0 && waiter.holder_died(seen, now)) {
+    if (seen != 0 && waiter.saw_die(holder_of(seen), holder_asked, now)) {
       if (turn.word.compare_exchange_strong(seen, taken)) return TurnOutcome::abandoned;
       continue;
     }
@@ -151,7 +140,6 @@ TurnOutcome wait_for_turn(TurnWord& turn, const Taker& taker, Clock::time_point 
     if (seen != 0 && (seen & kSleepers) == 0 && !turn.word.compare_exchange_strong(seen, seen | kSleepers))
       continue;
     if (now >= deadline) return TurnOutcome::timed_out;
-    if (waiter.waited(now) >= kPatience) claim.make();
     const Clock::duration left = deadline - now;
     if (deferring) {
       std::this_thread::sleep_for(std::min<Clock::duration>(kDeferencePause, left));

@@ -10,9 +10,9 @@
 // whether the holder of the token still lives; if not, the holder died in its turn, which the waiter takes
 // and reports as abandoned.
 //
-// A process that gives the turn back and takes it again at once would win nearly every time against those
-// asleep. So a waiter that has waited long claims the next turn, and everyone else leaves it to the claimant,
-// for a second at most: a claimant may be stopped, or die.
+// A waiter that has waited long claims the next turn (turn_claim.h) in a second word beside the first. The
+// word tells nothing of a claimant but its token, and a claimant may be stopped: everyone else leaves the
+// turn to it for a claim's life at most, and not at all once its process died.
 
 #pragma once
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "platform/guarded_memory.h"
 #include "platform/named_mutex.h"
 #include "platform/posix/descriptor.h"
+#include "platform/say_once.h"
 #include "tests/support/files.h"
 #include "tests/support/posix/users.h"
 #include "tests/support/system.h"
@@ -113,6 +116,40 @@ TEST(GuardedMemory, WorksAfterForkAndInASandbox) {
     EXPECT_TRUE(ChildSucceeded()) << sandboxed;
     EXPECT_EQ(*number, 1);
   }
+}
+
+// A child that the fork system call made while another thread of its parent was writing to the standard
+// error finds the stream's lock held by a thread that did not come along; the library's line still goes out.
+TEST(SayOnce, ALineGoesOutInAChildForkedWhileAnotherThreadHeldTheStandardError) {
+  constexpr std::string_view kLine = "tzelko2: a child's line\n";
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::promise<void> locked;
+  std::promise<void> forked;
+  std::thread writer([&] {
+    flockfile(stderr);
+    locked.set_value();
+    forked.get_future().wait();
+    funlockfile(stderr);
+  });
+  locked.get_future().wait();
+  const auto child = static_cast<pid_t>(syscall(SYS_fork));
+  if (child == 0) {
+    alarm(5);
+    static constinit SayOnce say;
+    if (dup2(ends[1], STDERR_FILENO) == STDERR_FILENO) say("a child's %s", "line");
+    _exit(0);
+  }
+  forked.set_value();
+  writer.join();
+  close(ends[1]);
+  int status = -1;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0) << "the child hung";
+  std::string said(kLine.size() + 1, '\0');
+  said.resize(static_cast<std::size_t>(std::max<ssize_t>(read(ends[0], said.data(), said.size()), 0)));
+  EXPECT_EQ(said, kLine);
+  close(ends[0]);
 }
 
 TEST(NamedMutex, ProcessesThatRaceToCreateItShareOne) {

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <latch>
 #include <optional>
 #include <random>
 #include <string>
@@ -789,6 +790,20 @@ TEST(MutexTurns, AHostThatClosesTheDescriptorsOfTheMutexIsNotTakenForDead) {
   }
 }
 
+// Calls a copy of the library for a while, as process 1, counting its calls that ran inside a turn of
+// process 0: one that was under way before the call and still is after it held the turn throughout, so that
+// the call had its own beside it.
+void CallTheCopy(Overlaps& shared, const Library& copy, Clock::duration how_long) {
+  SpellerVersionRecord version{};
+  for (const Clock::time_point end = Clock::now() + how_long; Clock::now() < end;) {
+    const int first_turns = shared.turns[0];
+    const bool inside_before = shared.inside;
+    if (copy.SpellerVersion(&version) != SPELLER_OK) ++shared.failures;
+    if (inside_before && shared.inside && shared.turns[0] == first_turns) ++shared.overlaps;
+    ++shared.turns[1];
+  }
+}
+
 // Two plugins of a host each bring a copy of the library, which take turns as two processes would; once one
 // is unloaded, closing its descriptors, another process takes turns with the other.
 TEST(MutexTurns, TwoCopiesOfTheLibraryInOneProcessTakeTurnsAsTwoProcessesDo) {
@@ -799,11 +814,7 @@ TEST(MutexTurns, TwoCopiesOfTheLibraryInOneProcessTakeTurnsAsTwoProcessesDo) {
     if (!StartHostIn(runtime)) return false;
     std::future<bool> linked = std::async(std::launch::async, [&] { return TakeTurnsUntilDone(shared, 0); });
     std::optional<Library> plugin(std::in_place);
-    SpellerVersionRecord version{};
-    for (const Clock::time_point end = Clock::now() + 1s; Clock::now() < end;) {
-      if (plugin->SpellerVersion(&version) != SPELLER_OK) ++shared.failures;
-      ++shared.turns[1];
-    }
+    CallTheCopy(shared, *plugin, 1s);
     plugin.reset();
     const int other = Start([&] { return TakeTurnsUntilDone(shared, 2); });
     std::this_thread::sleep_for(1500ms);
@@ -816,6 +827,37 @@ TEST(MutexTurns, TwoCopiesOfTheLibraryInOneProcessTakeTurnsAsTwoProcessesDo) {
   EXPECT_GT(shared.turns[1], 0);
   EXPECT_GT(shared.turns[2], 0);
   munmap(&shared, sizeof(Overlaps));
+}
+
+// Each copy settles on the place as a process would, and keeps out the other while it does: two that make
+// their first calls at the same moment find one segment.
+TEST(MutexTurns, TwoCopiesWhoseFirstCallsComeAtOnceTakeTurns) {
+  constexpr int kRounds = 16;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const TempFolder folder;
+    const fs::path runtime = MakeFolder(folder / "run", geteuid());
+    Overlaps& shared = SharedOverlaps();
+    const int host = Start([&] {
+      ForgetLibraryState();
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      const Library plugin;
+      std::latch start(2);
+      std::thread copy([&] {
+        start.arrive_and_wait();
+        CallTheCopy(shared, plugin, 200ms);
+        shared.done = true;
+      });
+      start.arrive_and_wait();
+      const bool took_turns = TakeTurnsUntilDone(shared, 0);
+      copy.join();
+      return took_turns;
+    });
+    EXPECT_EQ(WaitAtMost(host, 30s), 0);
+    EXPECT_EQ(shared.overlaps, 0) << "calls of one copy inside the other's turns";
+    EXPECT_EQ(shared.failures, 0);
+    munmap(&shared, sizeof(Overlaps));
+  }
 }
 
 // Another process of the user's holds the lock on the mutex's record, as while it settles, until it is
