@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/posix/byte_hash.h"
 #include "platform/posix/mutex_file_map.h"
 #include "platform/retry.h"
 
@@ -47,14 +48,6 @@ struct RecordBytes {
 static_assert(sizeof(RecordBytes) == 56, "32-bit and 64-bit processes share the record");
 static_assert(sizeof(RecordBytes) == mutex_file::kRecordSize);
 constexpr off_t kRecordSize = mutex_file::kRecordSize;
-
-std::uint64_t hash_of(const void* bytes, std::size_t size) {
-  constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325;
-  constexpr std::uint64_t kPrime = 0x100000001b3;
-  std::uint64_t hash = kOffsetBasis;
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * kPrime;
-  return hash;
-}
 
 std::uint64_t sum_of(const RecordBytes& record) { return hash_of(&record, offsetof(RecordBytes, sum)); }
 
@@ -156,7 +149,7 @@ bool belongs_to(const Segment& segment, FileIdentity file) {
   return segment.file_device == file.device && segment.file_inode == file.inode;
 }
 
-std::uint64_t hash_of(std::string_view name) { return hash_of(name.data(), name.size()); }
+std::uint64_t hash_of(std::string_view name) { return platform::hash_of(name.data(), name.size()); }
 
 bool was_under_name(const Segment& segment, const SegmentOwner& owner) {
   return segment.folder_device == owner.folder.device && segment.folder_inode == owner.folder.inode &&

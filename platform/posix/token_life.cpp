@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/posix/byte_hash.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/mutex_file_map.h"
 
@@ -29,14 +30,6 @@ constexpr std::size_t kLongestStat = 1024;
 constexpr std::size_t kLongestStatPath = 32;
 // Of the fields of /proc/PID/stat after the command's name: the state comes first, the start time 20th.
 constexpr std::size_t kStartField = 19;
-
-std::uint64_t hash_of(const void* bytes, std::size_t size) {
-  constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325;
-  constexpr std::uint64_t kPrime = 0x100000001b3;
-  std::uint64_t hash = kOffsetBasis;
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * kPrime;
-  return hash;
-}
 
 std::uint32_t sum_of(const ProcessIdentity& identity) {
   ProcessIdentity unsummed = identity;
