@@ -8,8 +8,8 @@ namespace speller {
 namespace {
 
 // The mutex keeps calls from running side by side. A call entered from inside another puts its count over the
-// outer one's, which goes on from where it was once the inner call returns. A call that lost its turn while it
-// had given it back ends without it, and must not write what the running calls use, so whatever reads it
+// outer one's, which goes on from where it was once the inner call returns. A call that lost its turn while
+// it had given it back ends without it, and must not write what the running calls use, so whatever reads it
 // without the mutex reads it whole.
 constinit std::atomic<CallWaits*> current = nullptr;
 
