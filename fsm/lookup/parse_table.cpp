@@ -285,7 +285,7 @@ void free_parse_table_nodes(NodeVector* vector) {
   free_cell(heaps.parse_vectors, vector);
 }
 
-const PARSE_TABLE* get_parse_table(NETWORK& net, Side side) { return current_table(net, side, nullptr); }
+const PARSE_TABLE* remake_parse_table(NETWORK& net, Side side) { return current_table(net, side, nullptr); }
 
 void replace_parse_table(NETWORK& net, Side side, PARSE_TABLE* table) {
   if (net.parse_tables[side] != table) free_parse_table(std::exchange(net.parse_tables[side], table));

@@ -124,7 +124,11 @@ void free_parse_table_nodes(NodeVector* vector);
 inline bool parse_table_kind_differs(const PARSE_TABLE& table) { return table.kind != current_encoding(); }
 
 // The network's table for a side, made anew when it is missing or in another encoding.
-const PARSE_TABLE* get_parse_table(NETWORK& net, Side side);
+const PARSE_TABLE* remake_parse_table(NETWORK& net, Side side);
+inline const PARSE_TABLE* get_parse_table(NETWORK& net, Side side) {
+  const PARSE_TABLE* table = net.parse_tables[side];
+  return table && !parse_table_kind_differs(*table) ? table : remake_parse_table(net, side);
+}
 // Gives the network a table, or none, in place of the one it has.
 void replace_parse_table(NETWORK& net, Side side, PARSE_TABLE* table);
 // As make_parse_table; a network keeps the result.
