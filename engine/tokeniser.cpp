@@ -1,7 +1,9 @@
 #include "engine/tokeniser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/notation.h"
@@ -51,16 +53,40 @@ std::string_view LeadingRun(std::string_view text, std::string_view members) {
   return text.substr(0, text.find_first_not_of(members));
 }
 
+// A high bit in each byte of the word at `bytes` that is no small letter, and maybe in others after a byte
+// above 0x7F. Taken as 7-bit values, the bytes from 'z' + 1 reach 0x80 when 0x7F - 'z' is added, and those
+// from 'a' when 0x80 - 'a' is; no sum of bytes below 0x80 carries into the next byte.
+template <class Word>
+Word NotSmallLetters(const char* bytes) {
+  constexpr Word kOnes = static_cast<Word>(~Word{0} / 0xFF);
+  Word x;
+  std::memcpy(&x, bytes, sizeof x);
+  return static_cast<Word>((x | (x + kOnes * (0x7F - 'z')) | ~(x + kOnes * (0x80 - 'a'))) & (kOnes * 0x80));
+}
+
+// A word at a time, the last one reaching back over bytes already looked at.
+bool AllSmallLetters(std::string_view text) {
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  if (size >= sizeof(std::uint64_t)) {
+    std::uint64_t others = NotSmallLetters<std::uint64_t>(bytes + size - sizeof(std::uint64_t));
+    for (std::size_t at = 0; at + sizeof(std::uint64_t) < size; at += sizeof(std::uint64_t))
+      others |= NotSmallLetters<std::uint64_t>(bytes + at);
+    return others == 0;
+  }
+  if (size >= sizeof(std::uint32_t)) {
+    return (NotSmallLetters<std::uint32_t>(bytes) |
+            NotSmallLetters<std::uint32_t>(bytes + size - sizeof(std::uint32_t))) == 0;
+  }
+  return std::ranges::all_of(text, [](char c) { return IsSmallLetter(c); });
+}
+
 }  // namespace
 
 // No rule before that for WORD matches these, and no later one matches more; the tests hold this against the
 // rules for every byte.
 bool IsPlainWord(std::string_view text) {
-  if (text.empty() || !IsSmallLetter(ToSmall(text[0]))) return false;
-  // Without a branch for each letter, which a word rarely fails on.
-  unsigned char others = 0;
-  for (const char c : text.substr(1)) others |= static_cast<unsigned char>(c - 'a') > 'z' - 'a';
-  return others == 0;
+  return !text.empty() && IsSmallLetter(ToSmall(text[0])) && AllSmallLetters(text.substr(1));
 }
 
 void MorvaTokeniser::Restart(std::string_view text) {

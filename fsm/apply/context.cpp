@@ -205,11 +205,6 @@ SelectedTables select_lookup_tables(APPLY_DIRECTION direction) {
   return {&lookup_table(input_side_of(direction)), &lookup_table(output_side_of(direction))};
 }
 
-bool set_context_parse_table(APPLY_CONTEXT& context) {
-  context.parse_table = get_parse_table(*context.network, input_side_of(context.direction));
-  return context.parse_table != nullptr;
-}
-
 bool set_context_input(APPLY_CONTEXT& context, const char* text) {
   context.input_cursor = text;
   context.input_reader = read_input_symbol;

@@ -135,7 +135,10 @@ struct SelectedTables {
 SelectedTables select_lookup_tables(APPLY_DIRECTION direction);
 
 // Both return false when the network's parse table cannot be made.
-bool set_context_parse_table(APPLY_CONTEXT& context);
+inline bool set_context_parse_table(APPLY_CONTEXT& context) {
+  context.parse_table = get_parse_table(*context.network, input_side_of(context.direction));
+  return context.parse_table != nullptr;
+}
 // The text must be terminated and outlive the run.
 bool set_context_input(APPLY_CONTEXT& context, const char* text);
 

@@ -253,10 +253,23 @@ bool add_symbol_to_parse_table(PARSE_TABLE& table, LABEL_ID id) {
   unsigned char* end = spelling;
   for (const FAT_CHAR c : characters) end = std::ranges::copy(spelling_of(c, table.kind), end).out;
   table.multichar = table.multichar || size > 1;
+  table.byte_symbols.code = nullptr;
   CH_NODE* node = get_ch_node_child(*table.root, spelling[0]);
   if (node) node = enter_spelling(table, room, node, spelling + 1, end);
   if (node) node->id = id;
   return node != nullptr;
+}
+
+const BYTE_SYMBOLS& byte_symbols_of(const PARSE_TABLE& table, const ByteCode& code) {
+  BYTE_SYMBOLS& made = table.byte_symbols;
+  if (made.code == &code) return made;
+  for (std::size_t byte = 0; byte < code.size(); ++byte) {
+    const char16_t c = code[byte];
+    const CH_NODE* node = c != 0 && is_thin(c) ? lone_byte_node((*table.root)[c]) : nullptr;
+    made.symbols[byte] = node ? node->id : kNoByteSymbol;
+  }
+  made.code = &code;
+  return made;
 }
 
 void free_parse_table(PARSE_TABLE* table) {
@@ -272,7 +285,7 @@ void free_parse_table_nodes(NodeVector* vector) {
   free_cell(heaps.parse_vectors, vector);
 }
 
-const PARSE_TABLE* get_parse_table(NETWORK& net, Side side) { return current_table(net, side, nullptr); }
+const PARSE_TABLE* remake_parse_table(NETWORK& net, Side side) { return current_table(net, side, nullptr); }
 
 void replace_parse_table(NETWORK& net, Side side, PARSE_TABLE* table) {
   if (net.parse_tables[side] != table) free_parse_table(std::exchange(net.parse_tables[side], table));

@@ -29,11 +29,23 @@ using NodeVector = std::array<CH_NODE*, 256>;  // The root: the nodes of one byt
 
 struct RUN_BLOCK;
 
+// The symbol that each byte stands for by itself when a text of bytes is read through a code of their
+// characters: that of the byte's character where it begins no longer spelling (lone_byte_node), and
+// kNoByteSymbol where it does, or where the character is no byte. Made at first use for a code, known by its
+// address, and kept with the table until a symbol is added to it.
+inline constexpr std::uint32_t kNoByteSymbol = 0x10000;
+using ByteCode = std::array<char16_t, 256>;
+struct BYTE_SYMBOLS {
+  const ByteCode* code = nullptr;  // Null until made.
+  std::array<std::uint32_t, 256> symbols{};
+};
+
 struct PARSE_TABLE {
   Encoding kind = Encoding::bytes;  // Byte-wise tables spell a character above 0xFF as \uHHHH.
   bool multichar = false;           // Some symbol takes more than one byte.
   NodeVector* root = nullptr;
   RUN_BLOCK* runs = nullptr;  // The newest block first.
+  mutable BYTE_SYMBOLS byte_symbols;
 };
 
 // Returns whether it made them; it does not when they exist.
@@ -94,6 +106,9 @@ LABEL_ID find_longest_symbol(const PARSE_TABLE& table, const Unit* text, Readabl
   return label;
 }
 
+// The table's symbols of bytes for the code, made when they were made for another.
+const BYTE_SYMBOLS& byte_symbols_of(const PARSE_TABLE& table, const ByteCode& code);
+
 // A table of the network's sigma or, without a network, of the alphabet. Its runs are not in a heap, so a
 // table that no network keeps has to be freed.
 PARSE_TABLE* make_parse_table(NETWORK* net, const ALPHABET* alph, Side side);
@@ -109,7 +124,11 @@ void free_parse_table_nodes(NodeVector* vector);
 inline bool parse_table_kind_differs(const PARSE_TABLE& table) { return table.kind != current_encoding(); }
 
 // The network's table for a side, made anew when it is missing or in another encoding.
-const PARSE_TABLE* get_parse_table(NETWORK& net, Side side);
+const PARSE_TABLE* remake_parse_table(NETWORK& net, Side side);
+inline const PARSE_TABLE* get_parse_table(NETWORK& net, Side side) {
+  const PARSE_TABLE* table = net.parse_tables[side];
+  return table && !parse_table_kind_differs(*table) ? table : remake_parse_table(net, side);
+}
 // Gives the network a table, or none, in place of the one it has.
 void replace_parse_table(NETWORK& net, Side side, PARSE_TABLE* table);
 // As make_parse_table; a network keeps the result.

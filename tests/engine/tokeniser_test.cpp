@@ -154,6 +154,22 @@ TEST(Scanner, AWordAloneIsScannedAsItIsInAText) {
   }
 }
 
+TEST(Scanner, APlainWordIsALetterAndSmallLettersWhereverAnotherByteStandsAndWhateverItsLength) {
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t place = 0; place < length; ++place) {
+      for (int byte = 0; byte <= UCHAR_MAX; ++byte) {
+        std::string word(length, 'z');
+        word[place] = static_cast<char>(byte);
+        const bool letter = IsSmallLetter(byte) || (place == 0 && IsSmallLetter(ToSmall(byte)));
+        EXPECT_EQ(IsPlainWord(word), letter) << length << " " << place << " " << byte;
+        word.assign(length, 'a');
+        word[place] = static_cast<char>(byte);
+        EXPECT_EQ(IsPlainWord(word), letter) << length << " " << place << " " << byte;
+      }
+    }
+  }
+}
+
 TEST(Scanner, RestartingLeavesAHalfScannedConjunction) {
   const OwnedToken token(NewTokenRecord(16));
   MorvaTokeniser scanner("esan-edo");

@@ -261,6 +261,25 @@ std::size_t ReadPlain(std::basic_string_view<Unit> text, Character character, co
 
 char16_t CharacterOf(const XFByteCode& code, char byte) { return code[static_cast<unsigned char>(byte)]; }
 
+// What ReadPlain reads of the bytes, each taken through its character, read through the table's symbols of
+// the bytes, which tell at once what each character's node would.
+std::size_t ReadByteSymbols(std::string_view bytes, const XFByteCode& code, const fsm::PARSE_TABLE& table,
+                            fsm::LAB_VECTOR& symbols) {
+  const std::array<std::uint32_t, 256>& of = fsm::byte_symbols_of(table, code).symbols;
+  LABEL_ID* const room = symbols.slots.data() + symbols.length;
+  const std::size_t room_size = symbols.capacity() - symbols.length;
+  const std::size_t most = settings.escape < of.size() ? 0 : std::min(bytes.size(), room_size);
+  std::size_t count = 0;
+  for (; count < most; ++count) {
+    const std::uint32_t symbol = of[static_cast<unsigned char>(bytes[count])];
+    if (symbol == fsm::kNoByteSymbol) break;
+    room[count] = static_cast<LABEL_ID>(symbol);
+  }
+  symbols.length += count;
+  if (count == bytes.size()) fsm::lab_vector_push(symbols, NO_LABEL);
+  return count;
+}
+
 }  // namespace
 
 const char16_t* XFFstReadPlainSymbols(std::u16string_view text, const fsm::PARSE_TABLE& table,
@@ -273,7 +292,8 @@ const char16_t* XFFstReadInput(const XFFstInput& input, const fsm::PARSE_TABLE& 
                                fsm::LAB_VECTOR& symbols) {
   if (!input.code) return XFFstReadPlainSymbols(XFUnicodeStringView(input.units), table, symbols);
   const auto character = [&](char byte) { return CharacterOf(*input.code, byte); };
-  const std::size_t count = fsm::fast_paths_enabled ? ReadPlain(input.bytes, character, table, symbols) : 0;
+  const std::size_t count =
+      fsm::fast_paths_enabled ? ReadByteSymbols(input.bytes, *input.code, table, symbols) : 0;
   if (fsm::fast_paths_enabled && count == input.bytes.size()) return u"";
   XFUnicodeString& widened = *input.widened;
   if (XFUnicodeStringEnsure(&widened, XFCount(input.bytes.size())) != kXFOk) return nullptr;
