@@ -27,7 +27,7 @@ HeldUdrFile HoldUdrFile(Text path, platform::LockedFile::Mode mode);
 
 // Fills an empty slot, and its engine object if it has one, with the first SPELLER_MAX_ENTRIES words of its
 // file. Returns false when the file cannot be read or has a word that is too long.
-bool ReadUdrFile(LexiconSlot& slot, const platform::LockedFile& file);
+bool ReadUdrFile(LexiconSlot& slot, const platform::LockedFile& locked);
 
 // Why a change of a file did not go through. Each change answers it as its own.
 enum class UdrFault {
@@ -38,12 +38,12 @@ enum class UdrFault {
 
 // Puts the word's line at the end of the file, or, where a read would not reach it there, after what a
 // rewrite keeps. Changes nothing when a read finds the word already.
-UdrFault AppendUdrLine(const LexiconSlot& slot, platform::LockedFile& file, Text word, Text line);
+UdrFault AppendUdrLine(const LexiconSlot& slot, platform::LockedFile& locked, Text word, Text line);
 
 // Replaces the file, in one step, by its header and its lines but those for a word: first the ones that the
 // list knows, in its order, and then the others as they stood. Without a word only the header stays. Blank
 // lines go, and so does what lies past the reach of a read.
-UdrFault RewriteUdrFile(const LexiconSlot& slot, platform::LockedFile& file,
+UdrFault RewriteUdrFile(const LexiconSlot& slot, platform::LockedFile& locked,
                         std::optional<Text> without_word);
 
 // The list, its engine object and its file together; the file is held for a change, and is null for the

@@ -20,7 +20,7 @@ namespace platform {
 // Gives the file of `status`, found at the entry, what `produce` writes. Writes nothing, and returns false,
 // when `produce` fails, the name no longer gives the file or the descriptor is no longer ours; after a later
 // failure the old bytes are back.
-bool rewrite_in_place(const ForkClosedDescriptor& file, const Entry& entry, const struct stat& status,
+bool rewrite_in_place(const ForkClosedDescriptor& held, const Entry& entry, const struct stat& status,
                       const std::function<bool(const ByteWriter&)>& produce);
 
 }  // namespace platform
