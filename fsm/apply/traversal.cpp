@@ -144,7 +144,9 @@ class MoveFinder {
 template <class Arcs>
 class Traversal {
  public:
-  Traversal(APPLY_CONTEXT& context, Arcs arcs, const SideTable& input_side, LoopTest loop_test)
+  // `deterministic` is null, or the notes of arc_table.h for the states of `arcs` on the input side.
+  Traversal(APPLY_CONTEXT& context, Arcs arcs, const SideTable& input_side, LoopTest loop_test,
+            const std::uint8_t* deterministic = nullptr)
       : context_(context),
         arcs_(arcs),
         finder_(context, arcs_, input_side),
@@ -154,7 +156,8 @@ class Traversal {
         agenda_(context.search.agenda),
         filter_(context.path_filter),
         ended_(context.owner ? &context.owner->ended : &kNeverEnded),
-        labels_read_(!fast_paths_enabled || context.output_function != count_path) {}
+        labels_read_(!fast_paths_enabled || context.output_function != count_path),
+        deterministic_(filter_ ? nullptr : deterministic) {}
   Traversal(const Traversal&) = delete;
 
   ~Traversal() {
@@ -174,6 +177,7 @@ class Traversal {
   void search() {
     std::size_t position = 0;
     for (Move arrival{.target = arcs_.start(), .target_is_not_simple = true};;) {
+      if (deterministic_ && !follow_deterministic_states(arrival, position)) return;
       LABEL_ID symbol = NO_LABEL;
       context_.input_position = position;
       if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
@@ -190,6 +194,42 @@ class Traversal {
       }
       arrival = move;
     }
+  }
+
+  // Fast path, where the states are noted and there is no filter: in a state that is deterministic on its
+  // input, when an arc consumes the next symbol, a round would find that one arc, put nothing off and take
+  // it. So it is taken here at once, and the read of the state stops at it. Whatever else comes is left to
+  // the rounds: no arc here consumes OTHER, EPSILON or the end, which the rounds match otherwise. Returns
+  // false when the input cannot be read, which ends the search.
+  bool follow_deterministic_states(Move& arrival, std::size_t& position) {
+    while (deterministic_[arrival.target] != 0) {
+      if (LABEL_ID unread = NO_LABEL; position == context_.input->symbols.length) {
+        context_.input_position = position;
+        if (peek_input_symbol(context_, unread) == ReadResult::failed) return false;
+      }
+      if (!follow_read_symbols(arrival, position)) break;
+    }
+    return true;
+  }
+
+  // Returns true when it stopped for want of symbols read.
+  bool follow_read_symbols(Move& arrival, std::size_t& position) {
+    const LAB_VECTOR& symbols = context_.input->symbols;
+    const LABEL_ID* const visible = input_side_.visible.data();
+    if (!ASSURE_VECTOR_SPACE(path_, path_.length + (symbols.length - position))) return false;
+    for (; position < symbols.length && deterministic_[arrival.target] != 0; ++position) {
+      const LABEL_ID symbol = symbols.slots[position];
+      Move move;
+      arcs_.visit_arcs(arrival.target, symbol, [&](LABEL_ID label, StateRef target) {
+        if (visible[label] != symbol) return true;
+        move.target = target;
+        move.label = label;
+        return false;
+      });
+      if (move.label == NO_LABEL) return false;
+      arrival = path_.slots[path_.length++] = move;
+    }
+    return position == symbols.length;
   }
 
   // Gives the first of the moves that the symbol allows, or leaves the move labelled NO_LABEL when there is
@@ -287,9 +327,35 @@ class Traversal {
   const bool* const ended_;  // By the output function.
   // A count reads nothing of the path, so the labels of its paths are not copied out.
   const bool labels_read_;
+  const std::uint8_t* const deterministic_;
   std::size_t result_count_ = 0;
   bool saw_loop_ = false;
 };
+
+// Fast path: the notes of arc_table.h for the input side, made at the first run that reads it, or null when
+// there is no memory for them. A state is noted only when none of its arcs consumes nothing or OTHER, so the
+// notes hold whatever the flags, the sigma and the level of a cascade.
+const std::uint8_t* deterministic_states(ARC_TABLE& table, Side side, const SideTable& input_side) {
+  std::vector<std::uint8_t>& notes = table.deterministic_on[side == Side::upper ? 0 : 1];
+  if (table.states.empty() || notes.size() == table.states.size()) return notes.data();
+  try {
+    notes.assign(table.states.size(), 0);
+    std::vector<LABEL_ID> consumed;
+    for (std::uint32_t state = 0; state < table.states.size(); ++state) {
+      consumed.clear();
+      for (const TABLE_ARC& arc : table.arcs_of(state)) {
+        consumed.push_back(arc.label < input_side.visible.size() ? input_side.visible[arc.label] : EPSILON);
+      }
+      std::ranges::sort(consumed);
+      notes[state] = (consumed.empty() || consumed.front() > OTHER) &&
+                     std::ranges::adjacent_find(consumed) == consumed.end();
+    }
+    return notes.data();
+  } catch (const std::bad_alloc&) {
+    notes.clear();
+    return nullptr;
+  }
+}
 
 std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
   NETWORK& net = *context.network;
@@ -313,7 +379,12 @@ std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
   if (!net.start_state) return 0;
   if (net.arc_table && !range_map) {
     const TableArcs table(*net.arc_table);
-    return classes ? run(ReducedArcs(table, *classes)) : run(table);
+    if (classes) return run(ReducedArcs(table, *classes));
+    const std::uint8_t* deterministic =
+        fast_paths_enabled
+            ? deterministic_states(*net.arc_table, input_side_of(context.direction), *input_side)
+            : nullptr;
+    return Traversal(context, table, *input_side, loop_test, deterministic).run();
   }
   return classes ? run_linked(ReducedArcs(LinkedArcs(net), *classes)) : run_linked(LinkedArcs(net));
 }
