@@ -177,14 +177,16 @@ class Traversal {
   void search() {
     std::size_t position = 0;
     for (Move arrival{.target = arcs_.start(), .target_is_not_simple = true};;) {
-      if (deterministic_ && !follow_deterministic_states(arrival, position)) return;
-      LABEL_ID symbol = NO_LABEL;
-      context_.input_position = position;
-      if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
-      if (symbol == NO_LABEL && arcs_.is_final(arrival.target) && !report_path()) return;
-
       Move move;
-      if (!choose_move(arrival, symbol, move)) return;
+      const Followed followed = follow_deterministic_states(arrival, position);
+      if (followed == Followed::unreadable) return;
+      if (followed == Followed::handed_on) {
+        LABEL_ID symbol = NO_LABEL;
+        context_.input_position = position;
+        if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
+        if (symbol == NO_LABEL && arcs_.is_final(arrival.target) && !report_path()) return;
+        if (!choose_move(arrival, symbol, move)) return;
+      }
       while (move.label == NO_LABEL || !take(move, position)) {
         if (agenda_.length == 0) return;
         const Choice& choice = agenda_.slots[--agenda_.length];
@@ -196,27 +198,37 @@ class Traversal {
     }
   }
 
-  // Fast path, where the states are noted and there is no filter: in a state that is deterministic on its
-  // input, when an arc consumes the next symbol, a round would find that one arc, put nothing off and take
-  // it. So it is taken here at once, and the read of the state stops at it. Whatever else comes is left to
-  // the rounds: no arc here consumes OTHER, EPSILON or the end, which the rounds match otherwise. Returns
-  // false when the input cannot be read, which ends the search.
-  bool follow_deterministic_states(Move& arrival, std::size_t& position) {
-    while (deterministic_[arrival.target] != 0) {
-      if (LABEL_ID unread = NO_LABEL; position == context_.input->symbols.length) {
-        context_.input_position = position;
-        if (peek_input_symbol(context_, unread) == ReadResult::failed) return false;
+  enum class Followed {
+    handed_on,   // To the round, in the state arrived at.
+    stuck,       // No move is left in the state arrived at.
+    unreadable,  // The input, which ends the search.
+    unread,      // The next symbol has not been read yet.
+  };
+
+  // Fast path, for a network in the standard form, where the states are noted and there is no filter: in a
+  // state that is deterministic on its input, when an arc consumes the next symbol, a round would find that
+  // one arc, put nothing off and take it; when none does and the symbol is an ordinary one, it would find no
+  // move. So the arc is taken here at once, and the read of the state stops at it. Whatever else comes is
+  // left to the rounds: no arc here consumes OTHER, EPSILON or the end, which the rounds match otherwise.
+  Followed follow_deterministic_states(Move& arrival, std::size_t& position) {
+    if constexpr (std::is_same_v<Arcs, TableArcs>) {
+      if (!deterministic_) return Followed::handed_on;
+      while (deterministic_[arrival.target] != 0) {
+        if (LABEL_ID unread = NO_LABEL; position == context_.input->symbols.length) {
+          context_.input_position = position;
+          if (peek_input_symbol(context_, unread) == ReadResult::failed) return Followed::unreadable;
+        }
+        if (const Followed followed = follow_read_symbols(arrival, position); followed != Followed::unread)
+          return followed;
       }
-      if (!follow_read_symbols(arrival, position)) break;
     }
-    return true;
+    return Followed::handed_on;
   }
 
-  // Returns true when it stopped for want of symbols read.
-  bool follow_read_symbols(Move& arrival, std::size_t& position) {
+  Followed follow_read_symbols(Move& arrival, std::size_t& position) {
     const LAB_VECTOR& symbols = context_.input->symbols;
     const LABEL_ID* const visible = input_side_.visible.data();
-    if (!ASSURE_VECTOR_SPACE(path_, path_.length + (symbols.length - position))) return false;
+    if (!ASSURE_VECTOR_SPACE(path_, path_.length + (symbols.length - position))) return Followed::handed_on;
     for (; position < symbols.length && deterministic_[arrival.target] != 0; ++position) {
       const LABEL_ID symbol = symbols.slots[position];
       Move move;
@@ -226,10 +238,11 @@ class Traversal {
         move.label = label;
         return false;
       });
-      if (move.label == NO_LABEL) return false;
+      if (move.label == NO_LABEL)
+        return symbol > OTHER && symbol != NO_LABEL ? Followed::stuck : Followed::handed_on;
       arrival = path_.slots[path_.length++] = move;
     }
-    return position == symbols.length;
+    return position == symbols.length ? Followed::unread : Followed::handed_on;
   }
 
   // Gives the first of the moves that the symbol allows, or leaves the move labelled NO_LABEL when there is
