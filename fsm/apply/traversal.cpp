@@ -144,9 +144,13 @@ class MoveFinder {
 template <class Arcs>
 class Traversal {
  public:
-  // `deterministic` is null, or the notes of arc_table.h for the states of `arcs` on the input side.
+  // Only the standard form has notes (arc_table.h). They are null, or those of the input side.
+  static constexpr bool kNoted = std::is_same_v<Arcs, TableArcs>;
+  struct NoNotes {};
+  using Notes = std::conditional_t<kNoted, const std::uint8_t*, NoNotes>;
+
   Traversal(APPLY_CONTEXT& context, Arcs arcs, const SideTable& input_side, LoopTest loop_test,
-            const std::uint8_t* deterministic = nullptr)
+            Notes deterministic = {})
       : context_(context),
         arcs_(arcs),
         finder_(context, arcs_, input_side),
@@ -157,7 +161,7 @@ class Traversal {
         filter_(context.path_filter),
         ended_(context.owner ? &context.owner->ended : &kNeverEnded),
         labels_read_(!fast_paths_enabled || context.output_function != count_path),
-        deterministic_(filter_ ? nullptr : deterministic) {}
+        deterministic_(deterministic) {}
   Traversal(const Traversal&) = delete;
 
   ~Traversal() {
@@ -211,7 +215,7 @@ class Traversal {
   // move. So the arc is taken here at once, and the read of the state stops at it. Whatever else comes is
   // left to the rounds: no arc here consumes OTHER, EPSILON or the end, which the rounds match otherwise.
   Followed follow_deterministic_states(Move& arrival, std::size_t& position) {
-    if constexpr (std::is_same_v<Arcs, TableArcs>) {
+    if constexpr (kNoted) {
       if (!deterministic_) return Followed::handed_on;
       while (deterministic_[arrival.target] != 0) {
         if (LABEL_ID unread = NO_LABEL; position == context_.input->symbols.length) {
@@ -340,7 +344,7 @@ class Traversal {
   const bool* const ended_;  // By the output function.
   // A count reads nothing of the path, so the labels of its paths are not copied out.
   const bool labels_read_;
-  const std::uint8_t* const deterministic_;
+  [[no_unique_address]] const Notes deterministic_;
   std::size_t result_count_ = 0;
   bool saw_loop_ = false;
 };
@@ -348,9 +352,10 @@ class Traversal {
 // Fast path: the notes of arc_table.h for the input side, made at the first run that reads it, or null when
 // there is no memory for them. A state is noted only when none of its arcs consumes nothing or OTHER, so the
 // notes hold whatever the flags, the sigma and the level of a cascade.
-const std::uint8_t* deterministic_states(ARC_TABLE& table, Side side, const SideTable& input_side) {
-  std::vector<std::uint8_t>& notes = table.deterministic_on[side == Side::upper ? 0 : 1];
-  if (table.states.empty() || notes.size() == table.states.size()) return notes.data();
+[[gnu::noinline]] const std::uint8_t* make_deterministic_states(ARC_TABLE& table,
+                                                                std::vector<std::uint8_t>& notes,
+                                                                const SideTable& input_side) {
+  if (table.states.empty()) return nullptr;
   try {
     notes.assign(table.states.size(), 0);
     std::vector<LABEL_ID> consumed;
@@ -368,6 +373,13 @@ const std::uint8_t* deterministic_states(ARC_TABLE& table, Side side, const Side
     notes.clear();
     return nullptr;
   }
+}
+
+inline const std::uint8_t* deterministic_states(ARC_TABLE& table, Side side, const SideTable& input_side) {
+  std::vector<std::uint8_t>& notes = table.deterministic_on[side == Side::upper ? 0 : 1];
+  return notes.size() == table.states.size() && !notes.empty()
+             ? notes.data()
+             : make_deterministic_states(table, notes, input_side);
 }
 
 std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
@@ -394,7 +406,7 @@ std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
     const TableArcs table(*net.arc_table);
     if (classes) return run(ReducedArcs(table, *classes));
     const std::uint8_t* deterministic =
-        fast_paths_enabled
+        fast_paths_enabled && !context.path_filter
             ? deterministic_states(*net.arc_table, input_side_of(context.direction), *input_side)
             : nullptr;
     return Traversal(context, table, *input_side, loop_test, deterministic).run();
