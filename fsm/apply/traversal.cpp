@@ -144,7 +144,13 @@ class MoveFinder {
 template <class Arcs>
 class Traversal {
  public:
-  Traversal(APPLY_CONTEXT& context, Arcs arcs, const SideTable& input_side, LoopTest loop_test)
+  // Only the standard form has notes (arc_table.h). They are null, or those of the input side.
+  static constexpr bool kNoted = std::is_same_v<Arcs, TableArcs>;
+  struct NoNotes {};
+  using Notes = std::conditional_t<kNoted, const std::uint8_t*, NoNotes>;
+
+  Traversal(APPLY_CONTEXT& context, Arcs arcs, const SideTable& input_side, LoopTest loop_test,
+            Notes deterministic = {})
       : context_(context),
         arcs_(arcs),
         finder_(context, arcs_, input_side),
@@ -154,7 +160,8 @@ class Traversal {
         agenda_(context.search.agenda),
         filter_(context.path_filter),
         ended_(context.owner ? &context.owner->ended : &kNeverEnded),
-        labels_read_(!fast_paths_enabled || context.output_function != count_path) {}
+        labels_read_(!fast_paths_enabled || context.output_function != count_path),
+        deterministic_(deterministic) {}
   Traversal(const Traversal&) = delete;
 
   ~Traversal() {
@@ -174,13 +181,16 @@ class Traversal {
   void search() {
     std::size_t position = 0;
     for (Move arrival{.target = arcs_.start(), .target_is_not_simple = true};;) {
-      LABEL_ID symbol = NO_LABEL;
-      context_.input_position = position;
-      if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
-      if (symbol == NO_LABEL && arcs_.is_final(arrival.target) && !report_path()) return;
-
       Move move;
-      if (!choose_move(arrival, symbol, move)) return;
+      const Followed followed = follow_deterministic_states(arrival, position);
+      if (followed == Followed::unreadable) return;
+      if (followed == Followed::handed_on) {
+        LABEL_ID symbol = NO_LABEL;
+        context_.input_position = position;
+        if (peek_input_symbol(context_, symbol) == ReadResult::failed) return;
+        if (symbol == NO_LABEL && arcs_.is_final(arrival.target) && !report_path()) return;
+        if (!choose_move(arrival, symbol, move)) return;
+      }
       while (move.label == NO_LABEL || !take(move, position)) {
         if (agenda_.length == 0) return;
         const Choice& choice = agenda_.slots[--agenda_.length];
@@ -190,6 +200,53 @@ class Traversal {
       }
       arrival = move;
     }
+  }
+
+  enum class Followed {
+    handed_on,   // To the round, in the state arrived at.
+    stuck,       // No move is left in the state arrived at.
+    unreadable,  // The input, which ends the search.
+    unread,      // The next symbol has not been read yet.
+  };
+
+  // Fast path, for a network in the standard form, where the states are noted and there is no filter: in a
+  // state that is deterministic on its input, when an arc consumes the next symbol, a round would find that
+  // one arc, put nothing off and take it; when none does and the symbol is an ordinary one, it would find no
+  // move. So the arc is taken here at once, and the read of the state stops at it. Whatever else comes is
+  // left to the rounds: no arc here consumes OTHER, EPSILON or the end, which the rounds match otherwise.
+  Followed follow_deterministic_states(Move& arrival, std::size_t& position) {
+    if constexpr (kNoted) {
+      if (!deterministic_) return Followed::handed_on;
+      while (deterministic_[arrival.target] != 0) {
+        if (LABEL_ID unread = NO_LABEL; position == context_.input->symbols.length) {
+          context_.input_position = position;
+          if (peek_input_symbol(context_, unread) == ReadResult::failed) return Followed::unreadable;
+        }
+        if (const Followed followed = follow_read_symbols(arrival, position); followed != Followed::unread)
+          return followed;
+      }
+    }
+    return Followed::handed_on;
+  }
+
+  Followed follow_read_symbols(Move& arrival, std::size_t& position) {
+    const LAB_VECTOR& symbols = context_.input->symbols;
+    const LABEL_ID* const visible = input_side_.visible.data();
+    if (!ASSURE_VECTOR_SPACE(path_, path_.length + (symbols.length - position))) return Followed::handed_on;
+    for (; position < symbols.length && deterministic_[arrival.target] != 0; ++position) {
+      const LABEL_ID symbol = symbols.slots[position];
+      Move move;
+      arcs_.visit_arcs(arrival.target, symbol, [&](LABEL_ID label, StateRef target) {
+        if (visible[label] != symbol) return true;
+        move.target = target;
+        move.label = label;
+        return false;
+      });
+      if (move.label == NO_LABEL)
+        return symbol > OTHER && symbol != NO_LABEL ? Followed::stuck : Followed::handed_on;
+      arrival = path_.slots[path_.length++] = move;
+    }
+    return position == symbols.length ? Followed::unread : Followed::handed_on;
   }
 
   // Gives the first of the moves that the symbol allows, or leaves the move labelled NO_LABEL when there is
@@ -287,9 +344,43 @@ class Traversal {
   const bool* const ended_;  // By the output function.
   // A count reads nothing of the path, so the labels of its paths are not copied out.
   const bool labels_read_;
+  [[no_unique_address]] const Notes deterministic_;
   std::size_t result_count_ = 0;
   bool saw_loop_ = false;
 };
+
+// Fast path: the notes of arc_table.h for the input side, made at the first run that reads it, or null when
+// there is no memory for them. A state is noted only when none of its arcs consumes nothing or OTHER, so the
+// notes hold whatever the flags, the sigma and the level of a cascade.
+[[gnu::noinline]] const std::uint8_t* make_deterministic_states(ARC_TABLE& table,
+                                                                std::vector<std::uint8_t>& notes,
+                                                                const SideTable& input_side) {
+  if (table.states.empty()) return nullptr;
+  try {
+    notes.assign(table.states.size(), 0);
+    std::vector<LABEL_ID> consumed;
+    for (std::uint32_t state = 0; state < table.states.size(); ++state) {
+      consumed.clear();
+      for (const TABLE_ARC& arc : table.arcs_of(state)) {
+        consumed.push_back(arc.label < input_side.visible.size() ? input_side.visible[arc.label] : EPSILON);
+      }
+      std::ranges::sort(consumed);
+      notes[state] = (consumed.empty() || consumed.front() > OTHER) &&
+                     std::ranges::adjacent_find(consumed) == consumed.end();
+    }
+    return notes.data();
+  } catch (const std::bad_alloc&) {
+    notes.clear();
+    return nullptr;
+  }
+}
+
+inline const std::uint8_t* deterministic_states(ARC_TABLE& table, Side side, const SideTable& input_side) {
+  std::vector<std::uint8_t>& notes = table.deterministic_on[side == Side::upper ? 0 : 1];
+  return notes.size() == table.states.size() && !notes.empty()
+             ? notes.data()
+             : make_deterministic_states(table, notes, input_side);
+}
 
 std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
   NETWORK& net = *context.network;
@@ -313,7 +404,12 @@ std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
   if (!net.start_state) return 0;
   if (net.arc_table && !range_map) {
     const TableArcs table(*net.arc_table);
-    return classes ? run(ReducedArcs(table, *classes)) : run(table);
+    if (classes) return run(ReducedArcs(table, *classes));
+    const std::uint8_t* deterministic =
+        fast_paths_enabled && !context.path_filter
+            ? deterministic_states(*net.arc_table, input_side_of(context.direction), *input_side)
+            : nullptr;
+    return Traversal(context, table, *input_side, loop_test, deterministic).run();
   }
   return classes ? run_linked(ReducedArcs(LinkedArcs(net), *classes)) : run_linked(LinkedArcs(net));
 }

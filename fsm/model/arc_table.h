@@ -31,6 +31,10 @@ struct ARC_TABLE {
 
   std::vector<State> states;  // By number; the start state is number 0.
   std::vector<TABLE_ARC> arcs;
+  // For the input on each side, upper first, made by the traversal when it first reads that side: by number,
+  // whether each state is deterministic on that side, in that every arc of it consumes a symbol and no two
+  // the same one. Empty until then, and when there was no memory for it.
+  std::vector<std::uint8_t> deterministic_on[2];
 };
 
 // Collects a network's arcs as the reader gives them to their states, in the order of the states' lists.

@@ -1,6 +1,7 @@
 // Holds the searches, with their fast paths, to the general paths that those shorten: every verdict and
 // every list of suggestions, in order, over correct and misspelled words of a made-up language of stems,
-// silent tags and endings, of the same with flag diacritics and a symbol of two letters, and of the sample
+// silent tags and endings, of the same with flag diacritics, a symbol of two letters and a state with two
+// arcs that read one letter, and of the sample
 // lexicon, in both forms, with the built-in lexicon and a user lexicon of simple and compound keys.
 
 #include "fsm/apply/fast_paths.h"
@@ -107,6 +108,15 @@ StateId AddSuffixes(Network& network, const Language& language) {
 Network MainNetwork(const Words& words, const Language& language) {
   Network network;
   const StateId after_stem = AddSuffixes(network, language);
+  // A stem whose letters write nothing lies on a path of its own, which comes first, so the start state has
+  // two arcs that read its first letter, which another stem begins with too (of 40 stems, some must).
+  if (language.flags) {
+    const auto shared = std::ranges::find_if(words.stems, [&](const std::string& stem) {
+      return std::ranges::count(words.stems, stem[0], [](const std::string& other) { return other[0]; }) > 1;
+    });
+    network.AddArc(AddLetters(network, netwriter::kStart, *shared, language, false), {kEpsilon, kEpsilon},
+                   after_stem);
+  }
   for (std::size_t i = 0; i < words.stems.size(); ++i) {
     StateId stem = AddLetters(network, netwriter::kStart, words.stems[i], language);
     // Every third stem takes only derived endings where the language has flags.
