@@ -45,7 +45,10 @@ platform::NamedMutex* OpenMutex() {
 void MakeExceptionRecord() { [[maybe_unused]] const volatile int uncaught = std::uncaught_exceptions(); }
 #endif
 
-bool AcquireSpellerMutex(std::chrono::steady_clock::duration* waited, std::chrono::milliseconds limit) {
+// Every call begins here, and at a cache line, so that code elsewhere in the library that grows or shrinks
+// does not make the take cost more, as it did by a fifth.
+[[gnu::aligned(64)]] bool AcquireSpellerMutex(std::chrono::steady_clock::duration* waited,
+                                              std::chrono::milliseconds limit) {
   platform::NamedMutex* mutex = OpenMutex();
   if (!mutex) return false;
   const platform::WaitResult result = mutex->lock(limit, waited);
