@@ -165,12 +165,15 @@ struct ReaderHold {
   bool changes_go_on;
 };
 
-bool LockEveryByteForReading(int file) {
+// A record lock of the given type on every byte, where nobody else has one that meets it.
+bool LockEveryByte(int file, short type) {
   struct flock every {};
-  every.l_type = F_RDLCK;
+  every.l_type = type;
   every.l_whence = SEEK_SET;
   return fcntl(file, F_SETLK, &every) == 0;
 }
+
+bool LockEveryByteForReading(int file) { return LockEveryByte(file, F_RDLCK); }
 
 // A file readable by others can be locked by them, but only its changes wait for them, and only for its lock:
 // no lock that needs no more than read access holds anyone back.
@@ -376,12 +379,7 @@ struct stat StatusOf(const fs::path& file) {
 }
 
 // Takes one where nobody else has one.
-bool HasRecordLock(int file) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  return fcntl(file, F_SETLK, &lock) == 0;
-}
+bool HasRecordLock(int file) { return LockEveryByte(file, F_WRLCK); }
 
 // A host that closes descriptors that it does not know and opens its own may get the number of the list's.
 // The library then leaves the descriptor alone, and the host keeps its file and its locks.
