@@ -1,5 +1,6 @@
 // How the traversal sees each form of network. An arc access has
 //
+//   const void* names();  // Alike for two accesses that name states alike.
 //   StateRef start();
 //   bool is_final(StateRef state);
 //   bool visit_arcs(StateRef state, LABEL_ID symbol, Visit visit);
@@ -24,6 +25,7 @@ class LinkedArcs {
   static STATE& state_at(StateRef state) { return *reinterpret_cast<STATE*>(state); }
   static StateRef ref_to(const STATE* state) { return reinterpret_cast<StateRef>(state); }
 
+  const void* names() const { return start_; }
   StateRef start() const { return ref_to(start_); }
   bool is_final(StateRef state) const { return state_is_final(state_at(state)); }
 
@@ -44,6 +46,7 @@ class TableArcs {
  public:
   explicit TableArcs(const ARC_TABLE& table) : table_(table) {}
 
+  const void* names() const { return &table_; }
   StateRef start() const { return 0; }
   bool is_final(StateRef state) const { return table_.states[state].final != 0; }
 
@@ -70,6 +73,7 @@ class CompactedArcs {
         start_(ref_to(net.start_offset, net.flags.has(NetFlag::start_is_final))),
         numbered_(net.flags.has(NetFlag::numbered_states)) {}
 
+  const void* names() const { return block_.data(); }
   StateRef start() const { return start_; }
   bool is_final(StateRef state) const { return (state & 1) != 0; }
 

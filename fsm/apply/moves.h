@@ -60,6 +60,15 @@ class MoveCache {
     mask_ = size - 1;
   }
 
+  // The pairs that it remembers name their states as one arc access does (fsm/apply/arc_access.h). A search
+  // that names them otherwise, as one of the same network with the fast paths off does, begins it empty.
+  void name_states_as(const void* names) {
+    if (names == names_) return;
+    std::ranges::fill(places_, Place());
+    others_.clear();
+    names_ = names;
+  }
+
   // Returns whether the pair is known. The other moves are valid until the next call of remember.
   bool find(StateRef state, LABEL_ID symbol, Moves& moves) const {
     const Place& place = places_[index_of(state, symbol)];
@@ -101,6 +110,7 @@ class MoveCache {
   std::vector<Place> places_;
   std::vector<Move> others_;
   std::size_t mask_ = 0;
+  const void* names_ = nullptr;
 };
 
 struct SearchSpace {

@@ -9,6 +9,8 @@
 #include <array>
 
 #include "fsm/apply/arc_access.h"
+#include "fsm/apply/decoded_table.h"
+#include "fsm/apply/fast_paths.h"
 
 namespace fsm {
 namespace {
@@ -114,7 +116,7 @@ class PrefixReader {
 // reader serves it.
 template <class Use, class Result>
 Result with_reader(const APPLY_CONTEXT& context, Use use, Result unsure) {
-  const NETWORK& net = *context.network;
+  NETWORK& net = *context.network;
   const SideTable* input_side = select_lookup_tables(context.direction).input;
   if (!input_side || net.vector_heap) return unsure;
   const auto read = [&](auto arcs) {
@@ -123,6 +125,10 @@ Result with_reader(const APPLY_CONTEXT& context, Use use, Result unsure) {
   };
   const MATCH_TABLE* classes = context.match_table;
   if (net.flags.has(NetFlag::compacted)) {
+    if (const ARC_TABLE* decoded = fast_paths_enabled ? decoded_arc_table(net) : nullptr) {
+      const TableArcs table(*decoded);
+      return classes ? read(ReducedArcs(table, *classes)) : read(table);
+    }
     return classes ? read(ReducedArcs(CompactedArcs(net), *classes)) : read(CompactedArcs(net));
   }
   if (!net.start_state) return use(static_cast<PrefixReader<TableArcs>*>(nullptr));

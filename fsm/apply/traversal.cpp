@@ -12,6 +12,7 @@
 #include "fsm/apply/traversal.h"
 
 #include "fsm/apply/arc_access.h"
+#include "fsm/apply/decoded_table.h"
 #include "fsm/apply/fast_paths.h"
 #include "fsm/apply/output.h"
 #include "fsm/apply/path_filter.h"
@@ -48,7 +49,9 @@ template <class Arcs>
 class MoveFinder {
  public:
   MoveFinder(APPLY_CONTEXT& context, const Arcs& arcs, const SideTable& input_side)
-      : context_(context), arcs_(arcs), input_side_(input_side), cache_(context.search.cache) {}
+      : context_(context), arcs_(arcs), input_side_(input_side), cache_(context.search.cache) {
+    cache_.name_states_as(arcs.names());
+  }
 
   // What reading a state directly finds.
   enum class Reading {
@@ -398,19 +401,22 @@ std::size_t traverse(APPLY_CONTEXT& context, LoopTest loop_test) {
     return range_map ? run(VectorizedArcs(arcs, *range_map, net.vector_width)) : run(arcs);
   };
   const MATCH_TABLE* classes = context.match_table;
-  if (net.flags.has(NetFlag::compacted)) {
-    return classes ? run(ReducedArcs(CompactedArcs(net), *classes)) : run(CompactedArcs(net));
-  }
-  if (!net.start_state) return 0;
-  if (net.arc_table && !range_map) {
-    const TableArcs table(*net.arc_table);
+  const auto run_table = [&](ARC_TABLE& arcs) {
+    const TableArcs table(arcs);
     if (classes) return run(ReducedArcs(table, *classes));
     const std::uint8_t* deterministic =
         fast_paths_enabled && !context.path_filter
-            ? deterministic_states(*net.arc_table, input_side_of(context.direction), *input_side)
+            ? deterministic_states(arcs, input_side_of(context.direction), *input_side)
             : nullptr;
     return Traversal(context, table, *input_side, loop_test, deterministic).run();
+  };
+  if (net.flags.has(NetFlag::compacted)) {
+    if (ARC_TABLE* decoded = fast_paths_enabled ? decoded_arc_table(net) : nullptr)
+      return run_table(*decoded);
+    return classes ? run(ReducedArcs(CompactedArcs(net), *classes)) : run(CompactedArcs(net));
   }
+  if (!net.start_state) return 0;
+  if (net.arc_table && !range_map) return run_table(*net.arc_table);
   return classes ? run_linked(ReducedArcs(LinkedArcs(net), *classes)) : run_linked(LinkedArcs(net));
 }
 

@@ -43,4 +43,6 @@ void ArcTableBuilder::finish(NETWORK& net, std::span<STATE* const> states) {
 
 void free_arc_table(NETWORK& net) { delete std::exchange(net.arc_table, nullptr); }
 
+void free_decoded_arcs(NETWORK& net) { delete std::exchange(net.decoded_arcs, nullptr); }
+
 }  // namespace fsm

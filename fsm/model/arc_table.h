@@ -1,6 +1,7 @@
-// A copy of the arcs of a network in the standard form, laid out for reading: each state's arcs side by side
-// in one array, and states named by their numbers. A traversal walks it without following a pointer from arc
-// to arc or touching the records of states. The reader makes it; NETWORK::arc_table says when it must go.
+// A copy of the arcs of a network, laid out for reading: each state's arcs side by side in one array, and
+// states named by their numbers. A traversal walks it without following a pointer from arc to arc, touching
+// the records of states or decoding bytes. The reader makes it for the standard form, where
+// NETWORK::arc_table says when it must go, and the search for the compacted one (fsm/apply/decoded_table.h).
 
 #pragma once
 
@@ -55,6 +56,8 @@ class ArcTableBuilder {
   ARC_TABLE::State* state_ = nullptr;
 };
 
+// Of the standard form, and of the compacted one once decoded.
 void free_arc_table(NETWORK& net);
+void free_decoded_arcs(NETWORK& net);
 
 }  // namespace fsm

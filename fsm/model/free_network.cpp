@@ -34,6 +34,7 @@ void free_outside_heaps(NETWORK& net) {
   }
   free_props(net);
   free_arc_table(net);
+  free_decoded_arcs(net);
   free_range_maps(net);
   for (const Side side : {Side::upper, Side::lower}) {
     free_parse_table(std::exchange(net.parse_tables[side], nullptr));

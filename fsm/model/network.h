@@ -124,6 +124,9 @@ struct NETWORK {
   std::span<const std::uint8_t> arc_block;  // Within the view.
   std::size_t start_offset = 0;
   ALPHABET* compacted_labels = nullptr;  // The list that its arcs index.
+  // The same arcs decoded, made by the search (fsm/apply/decoded_table.h); or none, for good, when refused.
+  ARC_TABLE* decoded_arcs = nullptr;
+  bool arcs_undecodable = false;
 
   // Made on demand.
   ALPHABET* restored_label_set = nullptr;

@@ -1,3 +1,4 @@
+#include "fsm/apply/fast_paths.h"
 #include "fsm/library.h"
 #include "fsm/model/arc_vectors.h"
 #include "fsm/model/free_network.h"
@@ -6,6 +7,7 @@
 #include "fsm/reader/values.h"
 #include "fsm/support/stack.h"
 #include "platform/encoding.h"
+#include "platform/scope_exit.h"
 #include "tests/fsm/fsm_test.h"
 
 namespace fsm {
@@ -164,9 +166,39 @@ TEST_F(Reader, WalksCompactedArcsAndNeverLeavesTheBlock) {
       {Compacted(1, 0, Hex("E0")), "a", 0},
       {Compacted(1, 2, Hex("60 00")), "a", 0},
   };
-  for (const auto& test : cases) {
-    EXPECT_EQ(Cascade({Load(File({test.record})).at(0)}).Apply(test.text).size(), test.results)
-        << &test - cases;
+  const platform::ScopeExit restore([] { fast_paths_enabled = true; });
+  for (const bool fast : {true, false}) {
+    fast_paths_enabled = fast;
+    for (const auto& test : cases) {
+      EXPECT_EQ(Cascade({Load(File({test.record})).at(0)}).Apply(test.text).size(), test.results)
+          << &test - cases << (fast ? ", fast" : "");
+    }
+  }
+}
+
+TEST_F(Reader, SearchesACompactedBlockDecodedAsItSearchesItsBytes) {
+  // Two arcs give one offset two finalities, and each keeps its own.
+  const std::string finalities = Compacted(3, 0, Hex("40 04 21 04 62 06 23 00"));
+  // Each state runs on to the end of the block, over the next: more arcs than a block of its size can hold.
+  const std::string overlapping = Compacted(1, 0, Hex("40 02 40 04 40 06"));
+  const struct {
+    const std::string& record;
+    const char* text;
+    std::size_t results;
+  } cases[] = {
+      {finalities, "a", 1},  {finalities, "b", 0},   {finalities, "ac", 1},   {finalities, "bc", 1},
+      {overlapping, "a", 3}, {overlapping, "aa", 3}, {overlapping, "aaa", 1}, {overlapping, "aaaa", 0},
+  };
+  const platform::ScopeExit restore([] { fast_paths_enabled = true; });
+  for (const bool fast : {true, false}) {
+    fast_paths_enabled = fast;
+    for (const auto& test : cases) {
+      NETWORK* const net = Load(File({test.record})).at(0);
+      EXPECT_EQ(Cascade({net}).Apply(test.text).size(), test.results)
+          << &test - cases << (fast ? ", fast" : "");
+      EXPECT_EQ(net->decoded_arcs != nullptr, fast && &test.record == &finalities) << &test - cases;
+      EXPECT_EQ(net->arcs_undecodable, fast && &test.record == &overlapping) << &test - cases;
+    }
   }
 }
 
