@@ -158,6 +158,16 @@ TEST_F(Verify, AWindowIsJudgedAlikeWhetherOrNotItNeedsCleaning) {
   }
 }
 
+// Whether a window needs cleaning is asked of each of its units, the first and the last among them: here an
+// optional hyphen, which cleaning takes out, and Windows quotes, which it reads as spaces.
+TEST_F(Verify, AUnitToCleanIsFoundWhereverItIsInTheWindow) {
+  ExpectReports({{u"\u0097etxea", {}},
+                 {u"etx\u0097ea", {}},
+                 {u"etxea\u0097", {}},
+                 {u"\u0091etxea", {}},
+                 {u"etxea\u0092", {}}});
+}
+
 TEST_F(Verify, AnyTextIsGotThroughWithReportsInsideItAndInOrder) {
   constexpr std::u16string_view kUnits = u"     aabtizeXIB19.,:()!?-@/'\"\t\n\x1F\u00AD\x97ñé€’ж\xD800";
   SetOptions(SPELLER_OPT_FIND_REPEATED_WORDS);
