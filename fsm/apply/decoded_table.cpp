@@ -59,9 +59,12 @@ class StateNumbers {
   std::size_t count_ = 0;
 };
 
+// A label field and a destination of a byte each.
+constexpr std::size_t kShortestArc = 2;
+
 std::unique_ptr<ARC_TABLE> decode_arcs(const NETWORK& net) {
   const CompactedArcs arcs(net);
-  const std::size_t most_arcs = net.arc_block.size() / 2;
+  const std::size_t most_arcs = net.arc_block.size() / kShortestArc;
   // The file's counts, which nobody has checked, are taken only for room.
   const std::size_t state_room = std::min(net.state_count, most_arcs + 1);
   auto table = std::make_unique<ARC_TABLE>();

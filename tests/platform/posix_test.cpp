@@ -2,11 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -34,6 +31,7 @@
 #include "platform/posix/descriptor.h"
 #include "platform/say_once.h"
 #include "tests/support/files.h"
+#include "tests/support/posix/sandbox.h"
 #include "tests/support/posix/users.h"
 #include "tests/support/system.h"
 
@@ -90,28 +88,15 @@ bool ChildSucceeded() {
   return wait(&status) > 0 && status == 0;
 }
 
-bool RefuseProcessVmCalls() {
-  sock_filter rules[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_process_vm_readv, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_process_vm_writev, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-  };
-  const sock_fprog program{std::size(rules), rules};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 TEST(GuardedMemory, WorksAfterForkAndInASandbox) {
   const test::FencedMemory memory;
   int* const number = memory.Fence<int>(1);
   ASSERT_TRUE(write_value(number, 1));
   for (const bool sandboxed : {false, true}) {
     StartChild([&] {
-      return (!sandboxed || RefuseProcessVmCalls()) && write_value(number, 2) && *number == 2 &&
-             read_value(number) == 2 && !read_value(memory.Fence<int>()) &&
-             !write_value(memory.ReadOnly<int>(), 2);
+      return (!sandboxed || test::RefuseSystemCalls({SYS_process_vm_readv, SYS_process_vm_writev})) &&
+             write_value(number, 2) && *number == 2 && read_value(number) == 2 &&
+             !read_value(memory.Fence<int>()) && !write_value(memory.ReadOnly<int>(), 2);
     });
     EXPECT_TRUE(ChildSucceeded()) << sandboxed;
     EXPECT_EQ(*number, 1);

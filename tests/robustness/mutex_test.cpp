@@ -5,14 +5,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -41,6 +38,7 @@
 #include "tests/robustness/lock_refusal.h"
 #include "tests/robustness/segment_refusal.h"
 #include "tests/support/host.h"
+#include "tests/support/posix/sandbox.h"
 #include "tests/support/posix/users.h"
 
 namespace test {
@@ -675,20 +673,6 @@ bool TakeTurnsUntilDone(Overlaps& shared, int process,
   return true;
 }
 
-// A filter of the system calls, as a sandbox installs, that refuses those of System V shared memory.
-bool RefuseSegmentsByFilter() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_shmget, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_shmat, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-  };
-  const sock_fprog program{.len = std::size(filter), .filter = filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
-}
-
 // A newcomer that cannot use the segment of those that take turns in it.
 struct NewcomerCase {
   const char* name;
@@ -699,7 +683,10 @@ struct NewcomerCase {
 const NewcomerCase kNewcomerCases[] = {
     {"in an IPC namespace of its own, where the segment cannot be seen", true,
      [] { return unshare(CLONE_NEWIPC) == 0; }},
-    {"under a filter that refuses segments", false, RefuseSegmentsByFilter},
+    {"under a filter that refuses segments", false,
+     [] {
+       return RefuseSystemCalls({SYS_shmget, SYS_shmat});
+     }},
 };
 
 // Two take turns in a segment until the third, which cannot use it, joins: then all move to the file's lock,

@@ -53,6 +53,23 @@ class Signal {
   int ends_[2];
 };
 
+// Starts a child that takes the flock `operation` on the file and holds it until `release` is given, and
+// returns it once the lock is held. The child first becomes someone else where `become` says how.
+int StartLockHolder(
+    const fs::path& file, int operation, const Signal& release,
+    const std::function<bool()>& become = [] { return true; }) {
+  const Signal held;
+  const int child = StartChild([&] {
+    const bool became = become();
+    const int descriptor = became ? open(file.c_str(), O_RDONLY) : -1;
+    const bool taken = descriptor >= 0 && flock(descriptor, operation) == 0;
+    held.Give();
+    return taken && release.Wait();
+  });
+  EXPECT_TRUE(held.Wait());
+  return child;
+}
+
 struct Change {
   const char* name;
   SpellerError (*make)(const LinkedHost& host, LexiconHandle list);
@@ -224,6 +241,14 @@ TEST(SharedLists, AnotherUserWhoMayReadTheListHoldsUpNoOpenAndAChangeOnlyByItsLo
   }
 }
 
+// Lets other users read the list and the names in its folder: a list as a team shares it.
+void LetOthersReadTheList(const Files& files) {
+  constexpr fs::perms kReadable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  constexpr fs::perms kSearchable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(files.folder.path(), kReadable | kSearchable | fs::perms::owner_write);
+  fs::permissions(files.dictionary, kReadable | fs::perms::owner_write);
+}
+
 // A change that meets another user's lock waits for it without the user's turn, so that the user's other
 // processes go on as if nothing waited, and answers as a file that cannot be opened when the wait runs out.
 TEST(SharedLists, AnotherUsersLockOnAListHoldsUpNoOtherCallOfTheUsersProcesses) {
@@ -236,22 +261,11 @@ TEST(SharedLists, AnotherUsersLockOnAListHoldsUpNoOtherCallOfTheUsersProcesses) 
   const TempFolder reader_home;
   const TempFolder results;
   ASSERT_EQ(chown(reader_home.path().c_str(), reader, reader), 0);
-  fs::permissions(files.folder.path(), fs::perms::owner_all | fs::perms::others_read |
-                                           fs::perms::others_exec | fs::perms::group_read |
-                                           fs::perms::group_exec);
-  fs::permissions(files.dictionary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
-                                        fs::perms::group_read);
+  LetOthersReadTheList(files);
   LinkedHost host(files);
-  const Signal locked;
   const Signal done;
-  const int holder = StartChild([&] {
-    if (!BecomeUser(reader, reader_home.path())) return false;
-    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
-    const bool taken = file >= 0 && flock(file, LOCK_SH) == 0;
-    locked.Give();
-    return taken && done.Wait();
-  });
-  ASSERT_TRUE(locked.Wait());
+  const int holder = StartLockHolder(files.dictionary, LOCK_SH, done,
+                                     [&] { return BecomeUser(reader, reader_home.path()); });
   const Signal measuring;
   const int neighbour = StartChild([&] {
     ForgetLibraryState();
@@ -299,15 +313,8 @@ TEST(SharedLists, AChangeThatWaitedFindsWhatTheOtherCallsClosedMeanwhile) {
     SCOPED_TRACE(closed);
     const Files files;
     LinkedHost host(files);
-    const Signal held;
     const Signal closed_it;
-    const int holder = StartChild([&] {
-      const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
-      const bool taken = file >= 0 && flock(file, LOCK_EX) == 0;
-      held.Give();
-      return taken && closed_it.Wait();
-    });
-    ASSERT_TRUE(held.Wait());
+    const int holder = StartLockHolder(files.dictionary, LOCK_EX, closed_it);
     std::thread hosts_thread([&] {
       std::this_thread::sleep_for(200ms);
       const auto start = steady_clock::now();
@@ -329,15 +336,8 @@ TEST(SharedLists, AnAddThatMeetsTheMarkOfAWaitingAddWaitsWithoutTheTurn) {
   using namespace std::chrono_literals;
   const Files files;
   LinkedHost host(files);
-  const Signal held;
   const Signal done;
-  const int holder = StartChild([&] {
-    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
-    const bool taken = file >= 0 && flock(file, LOCK_EX) == 0;
-    held.Give();
-    return taken && done.Wait();
-  });
-  ASSERT_TRUE(held.Wait());
+  const int holder = StartLockHolder(files.dictionary, LOCK_EX, done);
   std::thread waiting_add(
       [&] { EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"ipurtargi"), SPELLER_OK); });
   std::this_thread::sleep_for(100ms);
@@ -389,15 +389,8 @@ TEST(SharedLists, AHostsFileUnderTheNumberOfTheListsDescriptorKeepsItsLocks) {
     const Files files;
     const fs::path own = files.folder.Write("own.txt", "the host's");
     LinkedHost host(files);
-    const Signal held;
     const Signal swapped;
-    const int holder = StartChild([&] {
-      const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
-      const bool taken = file >= 0 && flock(file, LOCK_EX) == 0;
-      held.Give();
-      return taken && swapped.Wait();
-    });
-    ASSERT_TRUE(held.Wait());
+    const int holder = StartLockHolder(files.dictionary, LOCK_EX, swapped);
     int number = -1;
     int host_file = -1;
     std::thread hosts_thread([&] {
@@ -464,11 +457,7 @@ TEST(SharedLists, AnotherUserWhoMayReadTheListCannotHoldUpItsRewrites) {
   const Files files;
   const TempFolder reader_home;
   ASSERT_EQ(chown(reader_home.path().c_str(), reader, reader), 0);
-  fs::permissions(files.folder.path(), fs::perms::owner_all | fs::perms::others_read |
-                                           fs::perms::others_exec | fs::perms::group_read |
-                                           fs::perms::group_exec);
-  fs::permissions(files.dictionary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
-                                        fs::perms::group_read);
+  LetOthersReadTheList(files);
   const Signal watching;
   const int child = StartChild([&] {
     if (!BecomeUser(reader, reader_home.path())) return false;
@@ -655,15 +644,8 @@ TEST(SharedLists, AHugeListCostsNoMoreTimeOrDiskThanWhatIsKeptOfIt) {
 TEST(SharedLists, AWordThatTheListHasIsAddedAtOnceWhoeverHoldsTheFile) {
   const Files files;
   LinkedHost host(files);
-  const Signal locked;
   const Signal done;
-  const int child = StartChild([&] {
-    const int file = open(fs::path(files.dictionary).c_str(), O_RDONLY);
-    const bool holds = file >= 0 && flock(file, LOCK_EX) == 0;
-    locked.Give();
-    return holds && done.Wait();
-  });
-  ASSERT_TRUE(locked.Wait());
+  const int child = StartLockHolder(files.dictionary, LOCK_EX, done);
   const auto start = steady_clock::now();
   EXPECT_EQ(SpellerAddUdr(host.id, host.dictionary(), u"Zizare"), SPELLER_OK);
   EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(100));

@@ -1,17 +1,25 @@
 #include "tests/support/system.h"
 
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/posix/sandbox.h"
 #include "tests/support/posix/users.h"
 
 namespace {
@@ -31,6 +39,20 @@ void RemoveIsolatedMutexes() {
 }  // namespace
 
 namespace test {
+
+bool RefuseSystemCalls(std::initializer_list<long> numbers) {
+  std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  // Each test jumps, when it matches, past the tests after it and the rule that allows.
+  auto past = static_cast<std::uint8_t>(numbers.size());
+  for (const long number : numbers) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), past--, 0));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  const sock_fprog program{.len = static_cast<unsigned short>(filter.size()), .filter = filter.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
 
 // The mutex lives in the runtime folder, so a private folder of our own in its place isolates it.
 void IsolateNamedMutexes() {
