@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -10,6 +12,9 @@ namespace platform {
 // A lock within one process that its owner may enter again. A free lock is taken by one atomic exchange, and
 // given back by another, with no call into the system; a thread that finds it held sleeps until it is given
 // back, and only then does giving it back wake anyone.
+//
+// The sleep is on a condition variable, not on the atomic itself: where the system has no wait on an address,
+// as on Windows, the C++ runtime's atomic wait can miss a wake-up and leave a thread asleep for good.
 class CriticalSection {
  public:
   void lock() {
@@ -28,7 +33,7 @@ class CriticalSection {
   void unlock() {
     if (--depth_ > 0) return;
     owner_.store(std::thread::id(), std::memory_order_relaxed);
-    if (state_.exchange(kFree, std::memory_order_release) == kAwaited) state_.notify_one();
+    if (state_.exchange(kFree, std::memory_order_release) == kAwaited) WakeOne();
   }
 
  private:
@@ -36,15 +41,23 @@ class CriticalSection {
   static constexpr int kHeld = 1;
   static constexpr int kAwaited = 2;  // Held, and some thread may be waiting for it.
 
-  // Taken as awaited, since whether others wait as well can no longer be told.
+  // Taken as awaited, since whether others wait as well can no longer be told. A waiter marks the lock
+  // awaited and falls asleep under `sleep_`, so a wake-up, which takes `sleep_` first, finds it asleep.
   void WaitForTurn() {
-    while (state_.exchange(kAwaited, std::memory_order_acquire) != kFree)
-      state_.wait(kAwaited, std::memory_order_relaxed);
+    std::unique_lock guard(sleep_);
+    while (state_.exchange(kAwaited, std::memory_order_acquire) != kFree) woken_.wait(guard);
+  }
+
+  void WakeOne() {
+    const std::lock_guard guard(sleep_);
+    woken_.notify_one();
   }
 
   std::atomic<int> state_{kFree};
   std::atomic<std::thread::id> owner_{};
   std::uint32_t depth_ = 0;  // Entries of the owner not yet left.
+  std::mutex sleep_;
+  std::condition_variable woken_;
 };
 
 inline void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
