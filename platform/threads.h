@@ -43,12 +43,12 @@ class CriticalSection {
 
   // Taken as awaited, since whether others wait as well can no longer be told. A waiter marks the lock
   // awaited and falls asleep under `sleep_`, so a wake-up, which takes `sleep_` first, finds it asleep.
-  void WaitForTurn() {
+  [[gnu::noinline, gnu::cold]] void WaitForTurn() {
     std::unique_lock guard(sleep_);
     while (state_.exchange(kAwaited, std::memory_order_acquire) != kFree) woken_.wait(guard);
   }
 
-  void WakeOne() {
+  [[gnu::noinline, gnu::cold]] void WakeOne() {
     const std::lock_guard guard(sleep_);
     woken_.notify_one();
   }
